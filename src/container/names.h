@@ -1,0 +1,13 @@
+// Rules for names taken from a container or an option table.
+#pragma once
+
+// True when writing to `name` stays inside the working directory: no leading
+// separator ('/' or '\\'), no drive prefix ("C:"), no ".." component.
+bool IsSafeOutputName(const char* name);
+
+// True when `name` is longer than 4 characters and ends in ".PNG", case ignored.
+bool IsPngName(const char* name);
+
+// True when `name` denotes the converter's executable in the working
+// directory ("png2pnm.exe" in any letter case, also behind "./" or ".\").
+bool IsConverterName(const char* name);

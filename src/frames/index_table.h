@@ -1,0 +1,22 @@
+// The index table: every entry of "-INDEX.OPT" resolved through "-ANIMS.OPT"
+// to the number of its animation and its frame within that animation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/run_end.h"
+
+struct IndexEntry {
+    uint32_t id = 0;         // record ID of the sheet that holds the frame
+    int32_t animation = -1;  // first animation holding the name; -1 when none
+    int32_t frame = 0;       // the name's position within that animation
+    std::string name;
+};
+
+using IndexTable = std::vector<IndexEntry>;
+
+// Reads "-INDEX.OPT" and "-ANIMS.OPT" from the working directory, printing
+// every index name, and fills *table.
+RunEnd LoadIndexTable(IndexTable* table);

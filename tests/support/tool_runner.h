@@ -1,0 +1,51 @@
+// Helpers for tests that run the built programs in a fresh directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "writer/container_writer.h"
+
+// A fresh temporary directory, removed with everything in it at the end of
+// the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct ToolResult {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` (argv[0] included) in `workDir`, standard input
+// empty, and collects standard output and standard error.
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir);
+
+// Runs the built MorvaneExtractor in `workDir` with the given arguments after
+// the program name.
+ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args);
+
+// Copies the built converter into `workDir` as "png2pnm.exe".
+void InstallConverter(const std::string& workDir);
+
+bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+Bytes ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& path);
+// Makes a file executable (for fixture converter scripts).
+void MakeExecutable(const std::string& path);

@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/driver.h"
+
+int main(int argc, char** argv)
+{
+    return RunExtractor(argc, argv);
+}

@@ -1,1 +1,113 @@
-// placeholder
+#include "container/extract.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <memory>
+
+#include "common/le.h"
+#include "container/names.h"
+#include "convert/png_convert.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr size_t kNameField = 256;
+constexpr size_t kEntrySize = kNameField + 4;
+// Record data moves to its file in chunks of this size, so memory does not
+// grow with a record's size.
+constexpr size_t kCopyChunk = size_t{1} << 20;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// Copies `size` bytes from `offset` of the container into `out`; returns the
+// number of bytes that the container held.
+uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* out, std::vector<unsigned char>* buffer)
+{
+    if (size == 0 || fseeko(container, offset, SEEK_SET) != 0) {
+        return 0;
+    }
+    uint64_t copied = 0;
+    while (copied < size) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(size - copied, kCopyChunk));
+        if (buffer->size() < want) {
+            buffer->resize(want);
+        }
+        size_t got = std::fread(buffer->data(), 1, want, container);
+        std::fwrite(buffer->data(), 1, got, out);
+        copied += got;
+        if (got < want) {
+            break;
+        }
+    }
+    return copied;
+}
+
+}  // namespace
+
+RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
+{
+    std::printf("Files list:\n");
+    *result = Extraction();
+
+    const int64_t directory = table.slots[0].offset;
+    unsigned char countField[4] = {};
+    if (fseeko(file, directory, SEEK_SET) == 0) {
+        std::fread(countField, 1, sizeof countField, file);
+    }
+    result->fileCount = ReadLe32Signed(countField);
+
+    std::vector<unsigned char> buffer;
+    for (int32_t j = 0; j < result->fileCount; ++j) {
+        // Fields past the end of the container read as zero.
+        unsigned char field[kEntrySize] = {};
+        if (fseeko(file, directory + 4 + static_cast<int64_t>(kEntrySize) * j, SEEK_SET) == 0) {
+            std::fread(field, 1, sizeof field, file);
+        }
+        const char* raw = reinterpret_cast<const char*>(field);
+        const bool terminated = std::memchr(raw, '\0', kNameField) != nullptr;
+        // A name that fills its whole field has no room for its end; it is
+        // shown with its first 255 bytes and refused below.
+        FileEntry entry;
+        entry.name.assign(raw, terminated ? std::strlen(raw) : kNameField - 1);
+        entry.id = ReadLe32(field + kNameField);
+        const char* name = entry.name.c_str();
+        std::printf("ID: 0x%08x Name: %s\n", entry.id, name);
+
+        const RecordInfo* record = FindRecord(table, entry.id);
+        if (record == nullptr) {
+            std::printf("Cannot find record for the file %s\n", name);
+            return RunEndsWith(kFailedRun);
+        }
+        entry.size = record->size;
+        entry.offset = record->offset;
+
+        // No name may lead out of the working directory, replace the
+        // converter that the run starts next, or overwrite the container.
+        std::unique_ptr<FILE, FileCloser> out;
+        if (terminated && IsSafeOutputName(name) && !IsConverterName(name)) {
+            out.reset(CreateOutputFile(NativePath(name).c_str(), file));
+        }
+        if (!out) {
+            std::fprintf(stderr, "Cannot create file %s\n", name);
+            return RunEndsWith(kFailedRun);
+        }
+        const uint64_t copied = CopyRecordData(file, record->offset, record->size, out.get(), &buffer);
+        out.reset();
+        if (copied < record->size) {
+            std::fprintf(stderr, "Warning: the data of %s ends at the end of the container: %" PRIu64
+                         " of %u bytes written\n", name, copied, record->size);
+        }
+
+        result->entries.push_back(entry);
+        if (IsPngName(name)) {
+            if (RunEnd end = ConvertPngFile(name, entry.id)) {
+                return end;
+            }
+            ++result->pngCount;
+        }
+    }
+    return RunGoesOn();
+}

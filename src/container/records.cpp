@@ -1,1 +1,78 @@
-// placeholder
+#include "container/records.h"
+
+#include <cinttypes>
+
+#include "common/le.h"
+
+namespace {
+
+constexpr uint32_t kContainerMagic = 0x4244514Du;  // "MQDB"
+constexpr uint32_t kRecordMagic = 0x4352514Du;     // "MQRC"
+constexpr int64_t kFirstRecord = 28;
+constexpr size_t kRecordHeaderSize = 28;
+constexpr size_t kRecordIdField = 8;
+constexpr size_t kRecordSizeField = 12;
+// Record offsets are signed 32-bit values in the format.
+constexpr int64_t kLastAddressableOffset = INT32_MAX;
+
+}  // namespace
+
+bool CheckContainerMagic(FILE* file)
+{
+    unsigned char magic[4] = {};
+    return std::fread(magic, 1, sizeof magic, file) == sizeof magic && ReadLe32(magic) == kContainerMagic;
+}
+
+RunEnd ScanRecords(FILE* file, RecordTable* table)
+{
+    std::printf("Records list:\n");
+    *table = RecordTable();
+
+    int64_t position = kFirstRecord;
+    while (fseeko(file, position, SEEK_SET) == 0) {
+        unsigned char header[kRecordHeaderSize];
+        // The records end at the end of the file or at the first header whose
+        // magic is not "MQRC".  A header cut short by the end of the file is
+        // not a record either.
+        if (std::fread(header, 1, 4, file) != 4 || ReadLe32(header) != kRecordMagic ||
+            std::fread(header + 4, 1, kRecordHeaderSize - 4, file) != kRecordHeaderSize - 4) {
+            break;
+        }
+        const int64_t dataOffset = position + static_cast<int64_t>(kRecordHeaderSize);
+        if (dataOffset > kLastAddressableOffset) {
+            std::printf("Unknown file format: a record at 0x%" PRIx64
+                        " lies beyond the 2 GiB that a container can address\n",
+                        static_cast<uint64_t>(position));
+            return RunEndsWith(kFailedRun);
+        }
+        RecordInfo record;
+        record.id = ReadLe32(header + kRecordIdField);
+        record.size = ReadLe32(header + kRecordSizeField);
+        record.offset = static_cast<int32_t>(dataOffset);
+        std::printf("ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", record.id, static_cast<uint32_t>(record.offset),
+                    record.size);
+        position = dataOffset + record.size;
+
+        if (record.id == kDirectoryRecordId) {
+            table->slots[0] = record;
+        } else {
+            table->firstSlot.try_emplace(record.id, table->count());
+            table->slots.push_back(record);
+        }
+    }
+    return RunGoesOn();
+}
+
+bool HasDirectoryRecord(const RecordTable& table)
+{
+    return table.slots[0].id == kDirectoryRecordId;
+}
+
+const RecordInfo* FindRecord(const RecordTable& table, uint32_t id)
+{
+    if (table.slots[0].id == id) {
+        return &table.slots[0];
+    }
+    auto found = table.firstSlot.find(id);
+    return found == table.firstSlot.end() ? nullptr : &table.slots[found->second];
+}

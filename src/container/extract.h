@@ -1,0 +1,28 @@
+// The directory record and the extraction of the files it names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/run_end.h"
+#include "container/records.h"
+
+struct FileEntry {
+    uint32_t id = 0;
+    uint32_t size = 0;
+    int32_t offset = 0;
+    std::string name;  // the name field as read, up to its NUL
+};
+
+struct Extraction {
+    std::vector<FileEntry> entries;
+    int32_t fileCount = 0;  // the directory's entry count as read
+    int32_t pngCount = 0;   // entries that went through the PNG conversion
+};
+
+// Prints "Files list:", writes every file of the directory into the working
+// directory and converts each PNG file.  `file` is the open container, which
+// no entry may overwrite.
+RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result);

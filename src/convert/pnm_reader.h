@@ -1,0 +1,15 @@
+// Reading the converter's output: a binary PNM picture (P6, one byte per
+// sample) into an FBitmap.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "raster/bitmap.h"
+
+// Reads the three header lines and the pixels of `file` into *image (which
+// is replaced).  Pixel bytes missing at the end of the file count as 255.  A
+// header that ends early, a line 2 that is longer than 255 characters or does
+// not hold a width and a height, or a side of 0 or above kMaxImageSide is
+// refused: *problem says why and the result is false.
+bool ReadPnm(FILE* file, FBitmap* image, std::string* problem);

@@ -1,0 +1,184 @@
+#include "container/records.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/tool_runner.h"
+#include "writer/container_writer.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// An open stream over `bytes`.
+File OpenBytes(const Bytes& bytes)
+{
+    File file(std::tmpfile());
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    }
+    std::rewind(file.get());
+    return file;
+}
+
+struct Scan {
+    RecordTable table;
+    RunEnd end;
+    std::string out;
+};
+
+Scan ScanBytes(const Bytes& bytes)
+{
+    File file = OpenBytes(bytes);
+    Scan scan;
+    testing::internal::CaptureStdout();
+    scan.end = ScanRecords(file.get(), &scan.table);
+    scan.out = testing::internal::GetCapturedStdout();
+    return scan;
+}
+
+void ExpectSlot(const RecordInfo& slot, uint32_t id, uint32_t size, int32_t offset)
+{
+    EXPECT_EQ(slot.id, id);
+    EXPECT_EQ(slot.size, size);
+    EXPECT_EQ(slot.offset, offset);
+}
+
+}  // namespace
+
+TEST(CheckContainerMagic, AcceptsOnlyTheContainerMagic)
+{
+    EXPECT_TRUE(CheckContainerMagic(OpenBytes(ContainerHeader()).get()));
+    EXPECT_TRUE(CheckContainerMagic(OpenBytes({'M', 'Q', 'D', 'B'}).get()));
+    EXPECT_FALSE(CheckContainerMagic(OpenBytes({'M', 'Q', 'D'}).get()));
+    EXPECT_FALSE(CheckContainerMagic(OpenBytes({}).get()));
+    EXPECT_FALSE(CheckContainerMagic(OpenBytes({'M', 'Q', 'R', 'C'}).get()));
+}
+
+TEST(ScanRecords, ListsRecordsAndReservesSlotZeroForTheDirectory)
+{
+    Bytes bytes = ContainerHeader();
+    AppendRecord(&bytes, 2, Bytes(264, 0));
+    AppendRecord(&bytes, 7, Bytes(16, 0xaa));
+    Scan scan = ScanBytes(bytes);
+    EXPECT_FALSE(scan.end);
+    EXPECT_EQ(scan.out,
+              "Records list:\n"
+              "ID: 0x00000002 Offset: 0x00000038 Size: 0x00000108\n"
+              "ID: 0x00000007 Offset: 0x0000015c Size: 0x00000010\n");
+    ASSERT_EQ(scan.table.count(), 2u);
+    ExpectSlot(scan.table.slots[0], 2, 264, 56);
+    ExpectSlot(scan.table.slots[1], 7, 16, 348);
+    EXPECT_TRUE(HasDirectoryRecord(scan.table));
+}
+
+TEST(ScanRecords, KeepsFileOrderAndTheLastDirectoryRecord)
+{
+    Bytes bytes = ContainerHeader();
+    AppendRecord(&bytes, 1, {1});
+    AppendRecord(&bytes, 2, {2, 2});
+    AppendRecord(&bytes, 0, {});
+    AppendRecord(&bytes, 2, {3, 3, 3});
+    AppendRecord(&bytes, 3, {4});
+    AppendText(&bytes, "trailing bytes that are no record");
+    Scan scan = ScanBytes(bytes);
+    EXPECT_EQ(scan.out,
+              "Records list:\n"
+              "ID: 0x00000001 Offset: 0x00000038 Size: 0x00000001\n"
+              "ID: 0x00000002 Offset: 0x00000055 Size: 0x00000002\n"
+              "ID: 0x00000000 Offset: 0x00000073 Size: 0x00000000\n"
+              "ID: 0x00000002 Offset: 0x0000008f Size: 0x00000003\n"
+              "ID: 0x00000003 Offset: 0x000000ae Size: 0x00000001\n");
+    ASSERT_EQ(scan.table.count(), 4u);
+    ExpectSlot(scan.table.slots[0], 2, 3, 0x8f);
+    ExpectSlot(scan.table.slots[1], 1, 1, 0x38);
+    ExpectSlot(scan.table.slots[2], 0, 0, 0x73);
+    ExpectSlot(scan.table.slots[3], 3, 1, 0xae);
+}
+
+TEST(ScanRecords, EndsQuietlyAtShortFilesCutHeadersAndOversizedData)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t count;
+    };
+    Bytes cutHeader = ContainerHeader();
+    AppendRecord(&cutHeader, 5, {9});
+    AppendRecordHeader(&cutHeader, 6, 0);
+    cutHeader.resize(cutHeader.size() - 3);
+    Bytes oversized = ContainerHeader();
+    AppendRecordHeader(&oversized, 5, 0xffffffffu);
+    AppendRecord(&oversized, 6, {});
+    Bytes partialMagic = ContainerHeader();
+    AppendText(&partialMagic, "MQ");
+    const Case cases[] = {
+        {"magic only", {'M', 'Q', 'D', 'B'}, 1},
+        {"header only", ContainerHeader(), 1},
+        {"header cut short", cutHeader, 2},
+        {"data past the end", oversized, 2},
+        {"magic cut short", partialMagic, 1},
+    };
+    for (const Case& c : cases) {
+        Scan scan = ScanBytes(c.bytes);
+        EXPECT_FALSE(scan.end) << c.what;
+        EXPECT_EQ(scan.table.count(), c.count) << c.what;
+        EXPECT_FALSE(HasDirectoryRecord(scan.table)) << c.what;
+    }
+    EXPECT_EQ(ScanBytes(cutHeader).out, "Records list:\nID: 0x00000005 Offset: 0x00000038 Size: 0x00000001\n");
+}
+
+TEST(ScanRecords, RefusesRecordsBeyondTheAddressableRange)
+{
+    // A sparse file: a record whose data reaches just short of 2 GiB, then a
+    // record header whose data would start past it.
+    TempDir dir;
+    const std::string path = dir.File("big.bin");
+    Bytes head = ContainerHeader();
+    const uint32_t size = 0x7fffffffu - 28 - 28 - 28 + 1;
+    AppendRecordHeader(&head, 5, size);
+    Bytes next;
+    AppendRecordHeader(&next, 6, 0);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    const off_t nextAt = static_cast<off_t>(head.size()) + size;
+    ASSERT_EQ(pwrite(fd, next.data(), next.size(), nextAt), static_cast<ssize_t>(next.size()));
+    close(fd);
+
+    File file(std::fopen(path.c_str(), "rb"));
+    RecordTable table;
+    testing::internal::CaptureStdout();
+    RunEnd end = ScanRecords(file.get(), &table);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, 1);
+    EXPECT_EQ(out,
+              "Records list:\n"
+              "ID: 0x00000005 Offset: 0x00000038 Size: 0x7fffffac\n"
+              "Unknown file format: a record at 0x7fffffe4 lies beyond the 2 GiB that a container can address\n");
+}
+
+TEST(FindRecord, FindsTheFirstSlotAndNothingBeyondTheCount)
+{
+    Bytes bytes = ContainerHeader();
+    AppendRecord(&bytes, 2, {});
+    AppendRecord(&bytes, 9, {1});
+    AppendRecord(&bytes, 9, {2, 2});
+    Scan scan = ScanBytes(bytes);
+    ASSERT_NE(FindRecord(scan.table, 2), nullptr);
+    EXPECT_EQ(FindRecord(scan.table, 2), &scan.table.slots[0]);
+    ASSERT_NE(FindRecord(scan.table, 9), nullptr);
+    EXPECT_EQ(FindRecord(scan.table, 9)->size, 1u);
+    EXPECT_EQ(FindRecord(scan.table, 0), nullptr);
+    EXPECT_EQ(FindRecord(scan.table, 8), nullptr);
+}

@@ -1,0 +1,114 @@
+// PNG files of a container run through a stand-in converter: a small script
+// installed as "png2pnm.exe" that writes a fixed picture and notes its
+// arguments.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tool_runner.h"
+#include "writer/container_writer.h"
+
+namespace {
+
+const std::string kTwoByOne("P6\n2 1\n255\n\xff\0\0\0\0\xff", 17);
+
+// Installs a converter script that prints `says`, writes `pnm` into its
+// second argument and its arguments, one per line, into args.txt.
+void InstallFixtureConverter(const TempDir& dir, const std::string& pnm, const std::string& says = "")
+{
+    WriteFileText(dir.File("fixture.pnm"), pnm);
+    WriteFileText(dir.File("png2pnm.exe"),
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$0\" \"$@\" > args.txt\n"
+                  "printf '" + says + "'\n"
+                  "cat fixture.pnm > \"$2\"\n");
+    MakeExecutable(dir.File("png2pnm.exe"));
+}
+
+ToolResult RunOnPng(const TempDir& dir, const std::string& name, uint32_t id = 0x1f)
+{
+    Bytes bytes = ContainerHeader();
+    AppendRecord(&bytes, 2, DirectoryData({{name, id}}));
+    AppendRecord(&bytes, id, Bytes{0x89, 'P', 'N', 'G'});
+    EXPECT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
+    return RunExtractor(dir.path(), {"c.bin"});
+}
+
+std::string Listing(const std::string& name, uint32_t id = 0x1f)
+{
+    char line[300];
+    std::snprintf(line, sizeof line, "ID: 0x%08x Name: %s\n", id, name.c_str());
+    return line;
+}
+
+}  // namespace
+
+TEST(PngConversion, LeavesTheSheetJpegAndThePictureFileOnly)
+{
+    TempDir dir;
+    InstallFixtureConverter(dir, kTwoByOne, "converter says hello ");
+    ToolResult run = RunOnPng(dir, "pic.png");
+    EXPECT_NE(run.out.find(Listing("pic.png") + "pic.png converting...converter says hello done\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
+    EXPECT_EQ(ReadFileText(dir.File("args.txt")), "./png2pnm.exe\npic.png\n$$tmp$$.$$$\n");
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"$$tmp$$.$$$", "0000001f.jpg", "args.txt", "c.bin",
+                                                                   "fixture.pnm", "png2pnm.exe"}));
+    EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), kTwoByOne);
+    Bytes jpeg = ReadFileBytes(dir.File("0000001f.jpg"));
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xff);
+    EXPECT_EQ(jpeg[1], 0xd8);
+}
+
+TEST(PngConversion, HandsTheConverterTheNativePathWhole)
+{
+    struct Case {
+        std::string name;
+        std::string passed;
+    };
+    const Case cases[] = {
+        {"my sheet.PNG", "my sheet.PNG"},
+        {"sub\\walk.png", "sub/walk.png"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+        InstallFixtureConverter(dir, kTwoByOne);
+        ToolResult run = RunOnPng(dir, c.name, 0xabc);
+        EXPECT_NE(run.out.find(c.name + " converting...done\n"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadFileText(dir.File("args.txt")), "./png2pnm.exe\n" + c.passed + "\n$$tmp$$.$$$\n");
+        EXPECT_TRUE(FileExists(dir.File("00000abc.jpg"))) << c.name;
+        EXPECT_FALSE(FileExists(dir.File(c.passed))) << c.name;
+    }
+}
+
+TEST(PngConversion, MissingConverterNeverReusesAnEarlierPicture)
+{
+    for (bool stale : {false, true}) {
+        TempDir dir;
+        if (stale) {
+            WriteFileText(dir.File("$$tmp$$.$$$"), kTwoByOne);
+        }
+        ToolResult run = RunOnPng(dir, "pic.png");
+        EXPECT_EQ(run.out.substr(run.out.size() - 26), "pic.png converting...done\n") << run.out;
+        EXPECT_EQ(run.err, "Cannot open file $$tmp$$.$$$\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"c.bin", "pic.png"})) << stale;
+    }
+}
+
+TEST(PngConversion, MalformedPictureEndsTheRunAndKeepsThePng)
+{
+    TempDir dir;
+    InstallFixtureConverter(dir, "P6\n2 1");
+    ToolResult run = RunOnPng(dir, "pic.png");
+    EXPECT_EQ(run.err, "Cannot read $$tmp$$.$$$ converted from pic.png: the header ends early\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(FileExists(dir.File("pic.png")));
+    EXPECT_FALSE(FileExists(dir.File("0000001f.bmp")));
+    EXPECT_FALSE(FileExists(dir.File("0000001f.jpg")));
+}

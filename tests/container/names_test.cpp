@@ -16,7 +16,8 @@ TEST(IsSafeOutputName, RefusesNamesThatLeaveTheWorkingDirectory)
         {"a..", true},
         {"a/..b/c", true},
         {"./a", true},
-        {"a:b", true},
+        {"ab:c", true},
+        {"a:b", false},
         {"1:x", true},
         {"", true},  // opening it fails instead
         {"/etc/passwd", false},

@@ -1,1 +1,417 @@
-int main() { return 1; }
+// png2pnm.exe IN.png OUT.pnm: the converter MorvaneExtractor starts for every
+// extracted sheet.  It decodes one PNG file into a binary PNM file: "P6", the
+// width and height, "255", then the pixels as red, green, blue bytes, top row
+// first.
+//
+// Every PNG the format allows is read: grey, grey with alpha, palette, RGB and
+// RGBA, tRNS transparency, 1 to 16 bits per sample, interlaced or not.  Palette
+// and grey pixels are expanded to RGB, 16-bit samples are scaled to 8 bits,
+// and alpha is composited over black (after the scaling).  Gamma and colour
+// profile chunks are not applied: samples are taken as stored.
+//
+// A file that cannot be decoded gives one message on standard error naming
+// it, and status 1.  The picture is written under a temporary name beside
+// OUT.pnm and renamed into place only once it is complete, so a failed
+// conversion never leaves an output file behind.
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Largest side accepted, the same bound the extractor's reader puts on a PNM.
+constexpr uint32_t kMaxSide = 65500;
+// Output is collected in this many bytes before each write: few system calls,
+// and small enough to stay in the processor's cache.  It holds at least one
+// whole row of the widest picture (3 * kMaxSide bytes).
+constexpr size_t kOutputBufferSize = size_t{1} << 18;
+static_assert(kOutputBufferSize >= 3 * size_t{kMaxSide});
+// Compressed data is handed to the inflater in pieces of this size.
+constexpr size_t kInflateInputSize = size_t{1} << 16;
+constexpr size_t kInputBufferSize = size_t{1} << 16;
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+// ---------------------------------------------------------------------------
+// The decoder.  libpng reports errors by longjmp to the last setjmp, so every
+// call into it runs inside one of the small C-style functions below; none of
+// them holds a C++ object with a destructor across the jump, and every owner
+// of memory lives in their callers.
+
+struct PngDecoder {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[256] = "";  // the reason of the last failure
+    char warning[256] = "";  // the last warning, which may explain a failure
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool hasAlpha = false;  // rows are RGBA; otherwise RGB
+    bool interlaced = false;
+    size_t rowBytes = 0;
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message)
+{
+    PngDecoder* decoder = static_cast<PngDecoder*>(png_get_error_ptr(png));
+    std::snprintf(decoder->message, sizeof decoder->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings (an odd ancillary chunk, a bad colour profile) never stop the
+// picture, and the converter's output shares the extractor's console line:
+// they are kept, not printed.
+void OnPngWarning(png_structp png, png_const_charp message)
+{
+    PngDecoder* decoder = static_cast<PngDecoder*>(png_get_error_ptr(png));
+    std::snprintf(decoder->warning, sizeof decoder->warning, "%s", message);
+}
+
+void ReadInput(png_structp png, png_bytep data, size_t length)
+{
+    PngDecoder* decoder = static_cast<PngDecoder*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, decoder->file) != length) {
+        png_error(png, std::ferror(decoder->file) ? "read error" : "file ends early");
+    }
+}
+
+// Reads the chunks up to the image data and sets the transforms that turn
+// every PNG into rows of 8-bit RGB or RGBA.
+bool ReadHeader(PngDecoder* decoder)
+{
+    png_structp png = decoder->png;
+    png_infop info = decoder->info;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_read_fn(png, decoder, ReadInput);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_compression_buffer_size(png, kInflateInputSize);
+    // Every chunk's CRC already guards the compressed data, so the second
+    // checksum inside the zlib stream is not computed.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_read_info(png, info);
+
+    png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    decoder->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    if (decoder->interlaced) {
+        png_set_interlace_handling(png);
+    }
+    png_read_update_info(png, info);
+
+    const int channels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4)) {
+        png_error(png, "unsupported pixel layout");
+    }
+    decoder->width = png_get_image_width(png, info);
+    decoder->height = png_get_image_height(png, info);
+    decoder->hasAlpha = channels == 4;
+    decoder->rowBytes = png_get_rowbytes(png, info);
+    if (decoder->rowBytes != static_cast<size_t>(decoder->width) * static_cast<size_t>(channels)) {
+        png_error(png, "unexpected row size");
+    }
+    return true;
+}
+
+// Reads the next row of a picture that is not interlaced.
+bool ReadRow(PngDecoder* decoder, unsigned char* row)
+{
+    if (setjmp(png_jmpbuf(decoder->png))) {
+        return false;
+    }
+    png_read_row(decoder->png, row, nullptr);
+    return true;
+}
+
+// Reads all passes of an interlaced picture into `rows`.
+bool ReadImage(PngDecoder* decoder, unsigned char** rows)
+{
+    if (setjmp(png_jmpbuf(decoder->png))) {
+        return false;
+    }
+    png_read_image(decoder->png, rows);
+    return true;
+}
+
+// Reads the rest of the file up to IEND, so that a damaged tail is noticed.
+bool ReadEnd(PngDecoder* decoder)
+{
+    if (setjmp(png_jmpbuf(decoder->png))) {
+        return false;
+    }
+    png_read_end(decoder->png, nullptr);
+    return true;
+}
+
+struct PngReadStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReadStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// ---------------------------------------------------------------------------
+// Pixel rows.
+
+// 8-bit RGBA to RGB composited over black: each colour sample times alpha/255,
+// rounded to nearest.  Sprite sheets are mostly fully transparent or fully
+// opaque pixels, which take the short ways.
+void CompositeOverBlack(const unsigned char* rgba, unsigned char* rgb, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x) {
+        const unsigned alpha = rgba[3];
+        if (alpha == 255) {
+            rgb[0] = rgba[0];
+            rgb[1] = rgba[1];
+            rgb[2] = rgba[2];
+        } else if (alpha == 0) {
+            rgb[0] = rgb[1] = rgb[2] = 0;
+        } else {
+            for (int c = 0; c < 3; ++c) {
+                // round(v / 255) for v in 0..255*255, without a division.
+                const unsigned v = rgba[c] * alpha + 128;
+                rgb[c] = static_cast<unsigned char>((v + (v >> 8)) >> 8);
+            }
+        }
+        rgba += 4;
+        rgb += 3;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The output file: a temporary file beside the target, written through one
+// large buffer and renamed over the target when complete.  Until then the
+// destructor removes it.
+
+struct PnmOutput {
+    std::string target;
+    std::string temporary;
+    int fd = -1;
+    std::unique_ptr<unsigned char[]> buffer;  // kOutputBufferSize bytes
+    size_t used = 0;
+    int error = 0;  // errno of the first failed write
+
+    ~PnmOutput()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!temporary.empty()) {
+            unlink(temporary.c_str());
+        }
+    }
+};
+
+bool CreateOutput(PnmOutput* out, const char* target)
+{
+    out->target = target;
+    std::string pattern = out->target + ".XXXXXX";
+    out->fd = mkstemp(pattern.data());
+    if (out->fd < 0) {
+        return false;
+    }
+    out->temporary = pattern;
+    // mkstemp makes the file private; give it the permissions any new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(out->fd, 0666 & ~mask);
+    out->buffer = std::make_unique_for_overwrite<unsigned char[]>(kOutputBufferSize);
+    return true;
+}
+
+void FlushOutput(PnmOutput* out)
+{
+    size_t done = 0;
+    while (done < out->used && out->error == 0) {
+        const ssize_t written = write(out->fd, out->buffer.get() + done, out->used - done);
+        if (written < 0) {
+            if (errno != EINTR) {
+                out->error = errno;
+            }
+        } else {
+            done += static_cast<size_t>(written);
+        }
+    }
+    out->used = 0;
+}
+
+// Room for `size` bytes (at most the buffer's size) at the end of the buffer;
+// the caller fills all of them.
+unsigned char* TakeOutput(PnmOutput* out, size_t size)
+{
+    if (kOutputBufferSize - out->used < size) {
+        FlushOutput(out);
+    }
+    unsigned char* room = out->buffer.get() + out->used;
+    out->used += size;
+    return room;
+}
+
+bool FinishOutput(PnmOutput* out)
+{
+    FlushOutput(out);
+    if (out->error != 0) {
+        errno = out->error;
+        return false;
+    }
+    const int fd = out->fd;
+    out->fd = -1;
+    if (close(fd) != 0 || rename(out->temporary.c_str(), out->target.c_str()) != 0) {
+        return false;
+    }
+    out->temporary.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+struct FreeDeleter {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+bool DecodeFailed(const char* inPath, const PngDecoder& decoder)
+{
+    std::fprintf(stderr, "png2pnm: %s: %s\n", inPath, decoder.message);
+    return false;
+}
+
+// libpng refuses a header with a bare "Invalid IHDR data" after a warning
+// that tells why (a side above the limit, say): both are shown.
+bool HeaderFailed(const char* inPath, const PngDecoder& decoder)
+{
+    if (decoder.warning[0] == '\0') {
+        return DecodeFailed(inPath, decoder);
+    }
+    std::fprintf(stderr, "png2pnm: %s: %s (%s)\n", inPath, decoder.message, decoder.warning);
+    return false;
+}
+
+// Writes the pixel rows of a picture that is not interlaced, one at a time.
+bool WriteRowByRow(PngDecoder* decoder, PnmOutput* out)
+{
+    const size_t outBytes = size_t{3} * decoder->width;
+    std::vector<unsigned char> rgba(decoder->hasAlpha ? decoder->rowBytes : 0);
+    for (uint32_t y = 0; y < decoder->height; ++y) {
+        unsigned char* target = TakeOutput(out, outBytes);
+        if (!decoder->hasAlpha) {
+            if (!ReadRow(decoder, target)) {
+                return false;
+            }
+        } else {
+            if (!ReadRow(decoder, rgba.data())) {
+                return false;
+            }
+            CompositeOverBlack(rgba.data(), target, decoder->width);
+        }
+    }
+    return true;
+}
+
+// Interlaced pictures arrive in seven passes spread over the whole picture,
+// so the picture is held whole before its rows can be written.
+bool WriteWhole(PngDecoder* decoder, PnmOutput* out)
+{
+    const uint64_t total = static_cast<uint64_t>(decoder->rowBytes) * decoder->height;
+    std::unique_ptr<unsigned char, FreeDeleter> image;
+    if (total <= static_cast<uint64_t>(PTRDIFF_MAX)) {
+        image.reset(static_cast<unsigned char*>(std::malloc(total == 0 ? 1 : static_cast<size_t>(total))));
+    }
+    if (!image) {
+        std::snprintf(decoder->message, sizeof decoder->message, "picture too large to hold in memory");
+        return false;
+    }
+    std::vector<unsigned char*> rows(decoder->height);
+    for (uint32_t y = 0; y < decoder->height; ++y) {
+        rows[y] = image.get() + static_cast<size_t>(y) * decoder->rowBytes;
+    }
+    if (!ReadImage(decoder, rows.data())) {
+        return false;
+    }
+    const size_t outBytes = size_t{3} * decoder->width;
+    for (uint32_t y = 0; y < decoder->height; ++y) {
+        unsigned char* target = TakeOutput(out, outBytes);
+        if (decoder->hasAlpha) {
+            CompositeOverBlack(rows[y], target, decoder->width);
+        } else {
+            std::memcpy(target, rows[y], outBytes);
+        }
+    }
+    return true;
+}
+
+bool ConvertPngToPnm(const char* inPath, const char* outPath)
+{
+    // Outlives the stream that uses it.
+    std::unique_ptr<char[]> inputBuffer = std::make_unique_for_overwrite<char[]>(kInputBufferSize);
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(inPath, "rb"));
+    if (!file) {
+        std::fprintf(stderr, "png2pnm: cannot open %s: %s\n", inPath, std::strerror(errno));
+        return false;
+    }
+    std::setvbuf(file.get(), inputBuffer.get(), _IOFBF, kInputBufferSize);
+
+    PngDecoder decoder;
+    decoder.file = file.get();
+    PngReadStructs structs;
+    structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, OnPngError, OnPngWarning);
+    if (structs.png) {
+        structs.info = png_create_info_struct(structs.png);
+    }
+    if (!structs.png || !structs.info) {
+        std::fprintf(stderr, "png2pnm: %s: out of memory\n", inPath);
+        return false;
+    }
+    decoder.png = structs.png;
+    decoder.info = structs.info;
+
+    if (!ReadHeader(&decoder)) {
+        return HeaderFailed(inPath, decoder);
+    }
+
+    PnmOutput out;
+    if (!CreateOutput(&out, outPath)) {
+        std::fprintf(stderr, "png2pnm: cannot create %s: %s\n", outPath, std::strerror(errno));
+        return false;
+    }
+    char header[64];
+    const int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", decoder.width, decoder.height);
+    std::memcpy(TakeOutput(&out, static_cast<size_t>(headerLength)), header, static_cast<size_t>(headerLength));
+
+    const bool decoded = decoder.interlaced ? WriteWhole(&decoder, &out) : WriteRowByRow(&decoder, &out);
+    if (!decoded || !ReadEnd(&decoder)) {
+        return DecodeFailed(inPath, decoder);
+    }
+    if (!FinishOutput(&out)) {
+        std::fprintf(stderr, "png2pnm: cannot write %s: %s\n", outPath, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: png2pnm.exe IN.png OUT.pnm\n");
+        return kStatusUsage;
+    }
+    return ConvertPngToPnm(argv[1], argv[2]) ? 0 : kStatusFailed;
+}

@@ -1,0 +1,489 @@
+// PNG sheets to JPEG: the built MorvaneExtractor run on a container of 40
+// sprite sheets of 1024x1024 (each extracted, decoded by png2pnm.exe, read
+// back, saved as BMP and encoded as JPEG), against the bare work of the same
+// conversion in memory: libpng decoding plus libjpeg encoding at quality 95.
+// The container holds no option tables, so each run ends after the
+// extraction with "Cannot open -INDEX.OPT file".  The ratio of the two is
+// printed at the end.
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>  // after <cstdio>, which it needs
+
+#include "writer/container_writer.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSheetCount = 40;
+constexpr int kSheetSide = 1024;
+constexpr int kCellSide = 128;
+constexpr int kJpegQuality = 95;
+constexpr uint32_t kFirstSheetId = 0x10;
+
+uint32_t Hash(uint32_t a, uint32_t b, uint32_t c)
+{
+    uint32_t h = a * 0x9e3779b1u ^ b * 0x85ebca77u ^ c * 0xc2b2ae3du;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 13;
+    return h;
+}
+
+unsigned char Clamp8(double value)
+{
+    return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : std::lround(value));
+}
+
+// A sprite sheet as artists make them: 8x8 cells, each holding a shaded ball,
+// a bar with a colour ramp and a diagonal stripe on a transparent background;
+// every fourth cell is an opaque tile with a gradient.  Edges are smoothed
+// over one pixel.
+std::vector<unsigned char> DrawSheet(int sheet)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4, 0);
+    for (int y = 0; y < kSheetSide; ++y) {
+        for (int x = 0; x < kSheetSide; ++x) {
+            const uint32_t cellX = static_cast<uint32_t>(x / kCellSide);
+            const uint32_t cellY = static_cast<uint32_t>(y / kCellSide);
+            const uint32_t h = Hash(static_cast<uint32_t>(sheet), cellX, cellY);
+            const double u = x % kCellSide;
+            const double v = y % kCellSide;
+            const double baseR = 60 + h % 180;
+            const double baseG = 60 + (h >> 8) % 180;
+            const double baseB = 60 + (h >> 16) % 180;
+            double r = 0;
+            double g = 0;
+            double b = 0;
+            double a = 0;
+            if ((h >> 24) % 4 == 0) {  // an opaque tile
+                r = baseR * (0.4 + 0.6 * u / kCellSide);
+                g = baseG * (0.4 + 0.6 * v / kCellSide);
+                b = baseB * 0.7;
+                a = 1;
+            }
+            // The ball, lit from the upper left.
+            const double radius = 28 + (h >> 4) % 20;
+            const double dx = u - 64;
+            const double dy = v - 56;
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double ballCover = std::fmin(1.0, std::fmax(0.0, radius - distance + 0.5));
+            if (ballCover > 0) {
+                const double fromHighlight = std::hypot(dx + radius / 3, dy + radius / 3) / (1.4 * radius);
+                const double light = 0.35 + 0.65 * std::fmax(0.0, 1.0 - fromHighlight);
+                r = r * (1 - ballCover) + baseR * light * ballCover;
+                g = g * (1 - ballCover) + baseG * light * ballCover;
+                b = b * (1 - ballCover) + baseB * light * ballCover;
+                a = a * (1 - ballCover) + ballCover;
+            }
+            // The bar with its ramp.
+            if (v >= 104 && v < 118 && u >= 16 && u < 112) {
+                const double t = (u - 16) / 96;
+                r = 255 * t;
+                g = 255 * (1 - t);
+                b = baseB;
+                a = 1;
+            }
+            // The stripe.
+            const double stripe = std::fabs(u - v * 0.5 - 20) - 2.0;
+            if (stripe < 0.5 && v < 100) {
+                const double cover = std::fmin(1.0, 0.5 - stripe);
+                r = r * (1 - cover) + 250 * cover;
+                g = g * (1 - cover) + 240 * cover;
+                b = b * (1 - cover) + 200 * cover;
+                a = a * (1 - cover) + cover;
+            }
+            unsigned char* pixel = &rgba[(static_cast<size_t>(y) * kSheetSide + static_cast<size_t>(x)) * 4];
+            pixel[0] = Clamp8(r);
+            pixel[1] = Clamp8(g);
+            pixel[2] = Clamp8(b);
+            pixel[3] = Clamp8(a * 255);
+        }
+    }
+    return rgba;
+}
+
+// ---------------------------------------------------------------------------
+// libpng in memory.  Its errors longjmp: nothing with a destructor lives in
+// the functions that call setjmp.
+
+void AppendPng(png_structp png, png_bytep data, size_t length)
+{
+    Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+bool EncodeRgbaPng(png_bytepp rows, Bytes* out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool written = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, out, AppendPng, FlushNothing);
+        png_set_IHDR(png, info, kSheetSide, kSheetSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return written;
+}
+
+struct MemoryInput {
+    const Bytes* bytes = nullptr;
+    size_t position = 0;
+};
+
+void ReadMemory(png_structp png, png_bytep data, size_t length)
+{
+    MemoryInput* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (input->bytes->size() - input->position < length) {
+        png_error(png, "file ends early");
+    }
+    std::memcpy(data, input->bytes->data() + input->position, length);
+    input->position += length;
+}
+
+// Decodes an 8-bit RGBA PNG into `rgba` (width * height * 4 bytes).
+bool DecodeRgbaPng(const Bytes* png, unsigned char* rgba)
+{
+    MemoryInput input{png, 0};
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = reader ? png_create_info_struct(reader) : nullptr;
+    volatile bool decoded = false;
+    if (info != nullptr && setjmp(png_jmpbuf(reader)) == 0) {
+        png_set_read_fn(reader, &input, ReadMemory);
+        png_read_info(reader, info);
+        if (png_get_color_type(reader, info) == PNG_COLOR_TYPE_RGB_ALPHA && png_get_bit_depth(reader, info) == 8 &&
+            png_get_image_width(reader, info) == kSheetSide && png_get_image_height(reader, info) == kSheetSide) {
+            for (int y = 0; y < kSheetSide; ++y) {
+                png_read_row(reader, rgba + static_cast<size_t>(y) * kSheetSide * 4, nullptr);
+            }
+            png_read_end(reader, nullptr);
+            decoded = true;
+        }
+    }
+    png_destroy_read_struct(&reader, &info, nullptr);
+    return decoded;
+}
+
+// libjpeg's default error handler ends the process, which is fine here.
+size_t EncodeJpeg(const unsigned char* rgb)
+{
+    jpeg_compress_struct compress{};
+    jpeg_error_mgr error{};
+    compress.err = jpeg_std_error(&error);
+    jpeg_create_compress(&compress);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compress, &buffer, &size);
+    compress.image_width = kSheetSide;
+    compress.image_height = kSheetSide;
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, kJpegQuality, TRUE);
+    jpeg_start_compress(&compress, TRUE);
+    while (compress.next_scanline < compress.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rgb) + static_cast<size_t>(compress.next_scanline) * kSheetSide * 3;
+        jpeg_write_scanlines(&compress, &row, 1);
+    }
+    jpeg_finish_compress(&compress);
+    jpeg_destroy_compress(&compress);
+    std::free(buffer);
+    return size;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Fixture {
+    std::vector<Bytes> pngs;
+    std::string workDir;
+    std::string error;  // why the runs cannot be measured
+};
+
+Fixture& Sheets()
+{
+    static Fixture fixture = [] {
+        Fixture made;
+        std::vector<ContainerFile> files;
+        for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+            std::vector<unsigned char> rgba = DrawSheet(sheet);
+            std::vector<png_bytep> rows;
+            for (int y = 0; y < kSheetSide; ++y) {
+                rows.push_back(rgba.data() + static_cast<size_t>(y) * kSheetSide * 4);
+            }
+            Bytes png;
+            if (!EncodeRgbaPng(rows.data(), &png)) {
+                made.error = "cannot encode the sheets";
+                return made;
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "sheet%02d.png", sheet);
+            files.push_back({name, png});
+            made.pngs.push_back(std::move(png));
+        }
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/morvane-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            made.error = "cannot create a temporary directory";
+            return made;
+        }
+        made.workDir = pattern;
+        std::error_code copyError;
+        std::filesystem::copy_file(PNG2PNM_EXE, made.workDir + "/png2pnm.exe", copyError);
+        if (copyError || !WriteBytesToFile(made.workDir + "/sheets.dat", BuildContainer(files, kFirstSheetId))) {
+            made.error = "cannot prepare " + made.workDir;
+        }
+        return made;
+    }();
+    return fixture;
+}
+
+// Runs `program` with `args` in `workDir`; standard output and standard
+// error go to the given files.  Gives the exit status, or -1.
+int RunProgram(const std::string& workDir, const char* program, std::vector<std::string> args,
+               const char* output = "/dev/null", const char* errors = "/dev/null")
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Processor time used by the child processes waited for so far (and by their
+// own waited-for children, the converter runs): steadier than the wall clock
+// on a busy machine.
+double ChildrenCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char chunk[4096];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            text.append(chunk, got);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The whole tool on the container: extraction, 40 converter runs, 40 BMP and
+// JPEG steps.
+void BM_ExtractorConvertsSheets(benchmark::State& state)
+{
+    Fixture& fixture = Sheets();
+    if (!fixture.error.empty()) {
+        state.SkipWithError(fixture.error.c_str());
+        return;
+    }
+    // One checked run first: the tool must really convert the sheets, and
+    // end where the option tables would be read.
+    const std::string outLog = fixture.workDir + "/out.log";
+    const std::string errLog = fixture.workDir + "/err.log";
+    RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"}, outLog.c_str(), errLog.c_str());
+    const std::string output = ReadText(outLog);
+    const std::string errors = ReadText(errLog);
+    std::remove(outLog.c_str());
+    std::remove(errLog.c_str());
+    size_t conversions = 0;
+    for (size_t at = output.find("converting...done"); at != std::string::npos;
+         at = output.find("converting...done", at + 1)) {
+        ++conversions;
+    }
+    int jpegs = 0;
+    for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%08x.jpg", kFirstSheetId + static_cast<uint32_t>(sheet));
+        jpegs += std::filesystem::exists(fixture.workDir + name) ? 1 : 0;
+    }
+    if (conversions != kSheetCount || jpegs != kSheetCount || errors != "Cannot open -INDEX.OPT file\n") {
+        state.SkipWithError(("the tool did not convert the sheets; its output:\n" + output + errors).c_str());
+        return;
+    }
+    const double cpuBefore = ChildrenCpuMilliseconds();
+    for (auto _ : state) {
+        RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"});
+    }
+    state.counters["child_cpu_ms"] = (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["sheets"] = kSheetCount;
+}
+
+// png2pnm.exe alone on the same 40 sheets, one process per sheet as the tool
+// starts it: the converter's share of the tool's run.
+void BM_ConverterAlone(benchmark::State& state)
+{
+    Fixture& fixture = Sheets();
+    if (!fixture.error.empty()) {
+        state.SkipWithError(fixture.error.c_str());
+        return;
+    }
+    const std::string dir = fixture.workDir + "/converter";
+    std::error_code ignored;
+    std::filesystem::create_directory(dir, ignored);
+    std::vector<std::string> names;
+    for (size_t sheet = 0; sheet < fixture.pngs.size(); ++sheet) {
+        names.push_back("sheet" + std::to_string(sheet) + ".png");
+        if (!WriteBytesToFile(dir + "/" + names.back(), fixture.pngs[sheet])) {
+            state.SkipWithError("cannot write the sheets");
+            return;
+        }
+    }
+    const double cpuBefore = ChildrenCpuMilliseconds();
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            if (RunProgram(dir, PNG2PNM_EXE, {"png2pnm.exe", name, "$$tmp$$.$$$"}) != 0) {
+                state.SkipWithError("png2pnm.exe failed");
+                return;
+            }
+        }
+    }
+    state.counters["child_cpu_ms"] = (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["sheets"] = kSheetCount;
+}
+
+// The same conversion done directly in memory: PNG decoding, alpha over
+// black, JPEG encoding.
+void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
+{
+    Fixture& fixture = Sheets();
+    if (!fixture.error.empty()) {
+        state.SkipWithError(fixture.error.c_str());
+        return;
+    }
+    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
+    std::vector<unsigned char> rgb(static_cast<size_t>(kSheetSide) * kSheetSide * 3);
+    size_t jpegBytes = 0;
+    for (auto _ : state) {
+        for (const Bytes& png : fixture.pngs) {
+            if (!DecodeRgbaPng(&png, rgba.data())) {
+                state.SkipWithError("cannot decode a sheet");
+                return;
+            }
+            for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) {
+                const unsigned alpha = rgba[i + 3];
+                rgb[j] = static_cast<unsigned char>((rgba[i] * alpha + 127) / 255);
+                rgb[j + 1] = static_cast<unsigned char>((rgba[i + 1] * alpha + 127) / 255);
+                rgb[j + 2] = static_cast<unsigned char>((rgba[i + 2] * alpha + 127) / 255);
+            }
+            jpegBytes += EncodeJpeg(rgb.data());
+        }
+    }
+    benchmark::DoNotOptimize(jpegBytes);
+    state.counters["sheets"] = kSheetCount;
+}
+
+BENCHMARK(BM_ExtractorConvertsSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ConverterAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LibpngAndLibjpegInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Prints the runs as usual and keeps their times for the ratios: wall-clock
+// time, and processor time (of the child processes for the two benchmarks
+// that start programs).
+struct RunTimes {
+    double real = 0;
+    double cpu = 0;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            RunTimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            const auto children = run.counters.find("child_cpu_ms");
+            if (children != run.counters.end()) {
+                times.cpu = children->second.value;
+            }
+            const std::string name = run.benchmark_name();
+            times_[name.substr(0, name.find('/'))] = times;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, RunTimes>& times() const { return times_; }
+
+private:
+    std::map<std::string, RunTimes> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& times = reporter.times();
+    const auto bare = times.find("BM_LibpngAndLibjpegInMemory");
+    if (bare != times.end() && bare->second.real > 0 && bare->second.cpu > 0) {
+        std::printf("\nAs a ratio to libpng decoding + libjpeg encoding the same sheets in memory"
+                    " (wall clock, processor time):\n");
+        for (const auto& [name, label] : {std::pair{"BM_ExtractorConvertsSheets", "MorvaneExtractor run"},
+                                          std::pair{"BM_ConverterAlone", "png2pnm.exe alone (40 starts)"}}) {
+            const auto found = times.find(name);
+            if (found != times.end()) {
+                std::printf("  %-30s %5.2f  %5.2f\n", label, found->second.real / bare->second.real,
+                            found->second.cpu / bare->second.cpu);
+            }
+        }
+    }
+    if (!Sheets().workDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(Sheets().workDir, ignored);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

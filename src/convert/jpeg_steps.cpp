@@ -1,1 +1,190 @@
-// placeholder
+// The two file-to-file JPEG steps.  Both stream in one pass: BMP rows go to
+// the encoder and decoded rows go to the BMP file in small blocks, in the
+// BMP's own blue-green-red order, with no FBitmap in between.
+#include "convert/jpeg_steps.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/jpeg_codec.h"
+#include "platform/raw_file.h"
+#include "raster/bitmap.h"
+#include "raster/bmp.h"
+
+namespace {
+
+// Rows move between the BMP file and the codec in blocks of about this many
+// bytes (at least one row): one read or write per block instead of one per
+// row cuts the file system's share of a step by about half.
+constexpr int64_t kBlockBytes = 256 * 1024;
+
+int BlockRows(int64_t stride, int32_t height)
+{
+    return static_cast<int>(std::clamp<int64_t>(kBlockBytes / stride, 1, height));
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+bool EncodeFailed(const char* bmpPath, const char* reason)
+{
+    std::fprintf(stderr, "JPEG encoding of %s failed: %s\n", bmpPath, reason);
+    return false;
+}
+
+bool DecodeFailed(const char* jpegPath, const char* reason)
+{
+    std::fprintf(stderr, "JPEG decoding of %s failed: %s\n", jpegPath, reason);
+    return false;
+}
+
+}  // namespace
+
+std::string JpegName(const char* path)
+{
+    std::string name(path, PathExtensionOffset(path));
+    name += ".jpg";
+    return name;
+}
+
+bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
+{
+    RawFile bmp;
+    if (!bmp.OpenForReading(bmpPath)) {
+        return EncodeFailed(bmpPath, "the file cannot be opened");
+    }
+    // The picture is taken as FBitmap::LoadBmp reads it: fields a short file
+    // lacks are zero, and so are the pixels it does not supply.
+    unsigned char headerBytes[kBmpHeaderSize] = {};
+    bmp.Read(headerBytes, sizeof headerBytes);
+    const BmpHeader header = ParseBmpHeader(headerBytes);
+    if (header.bitsPerPixel != 24) {
+        return EncodeFailed(bmpPath, "it is not a 24-bit bitmap");
+    }
+    if (header.width <= 0 || header.height <= 0 || !IsAcceptableImageSize(header.width, header.height)) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "its size %dx%d cannot be encoded", header.width, header.height);
+        return EncodeFailed(bmpPath, reason);
+    }
+
+    std::string name = JpegName(bmpPath);
+    if (name == bmpPath) {
+        return EncodeFailed(bmpPath, "the JPEG file would replace the bitmap itself");
+    }
+    FilePtr out(std::fopen(name.c_str(), "wb"));
+    if (out == nullptr) {
+        const std::string reason = "cannot create " + name;
+        return EncodeFailed(bmpPath, reason.c_str());
+    }
+
+    JpegEncoder encoder = NewJpegEncoder();
+    if (!StartJpegEncode(encoder.get(), out.get(), header.width, header.height, JpegSampleOrder::kBgr)) {
+        return EncodeFailed(bmpPath, JpegError(encoder.get()));
+    }
+    // The file holds the bottom row first; the encoder takes the top row
+    // first.  Each block of rows is read at once from its place in the file
+    // and given to the encoder from its last row back.
+    const int64_t stride = BmpRowStride(header.width);
+    const int blockRows = BlockRows(stride, header.height);
+    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    for (int32_t top = 0; top < header.height; top += blockRows) {
+        const int32_t rows = std::min(blockRows, header.height - top);
+        const size_t blockSize = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+        const int64_t offset = int64_t{header.dataOffset} + (header.height - top - rows) * stride;
+        const size_t got = bmp.ReadAt(offset, block.data(), blockSize);
+        if (got < blockSize) {
+            std::memset(block.data() + got, 0, blockSize - got);
+        }
+        for (int32_t k = 0; k < rows; ++k) {
+            const unsigned char* row =
+                block.data() + static_cast<size_t>(rows - 1 - k) * static_cast<size_t>(stride);
+            if (!WriteJpegRow(encoder.get(), row)) {
+                return EncodeFailed(bmpPath, JpegError(encoder.get()));
+            }
+        }
+    }
+    if (!FinishJpegEncode(encoder.get())) {
+        return EncodeFailed(bmpPath, JpegError(encoder.get()));
+    }
+    const bool flushed = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
+    if (std::fclose(out.release()) != 0 || !flushed) {
+        const std::string reason = "cannot write " + name;
+        return EncodeFailed(bmpPath, reason.c_str());
+    }
+    if (jpegPath != nullptr) {
+        *jpegPath = std::move(name);
+    }
+    return true;
+}
+
+bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
+{
+    if (std::strcmp(jpegPath, bmpPath) == 0) {
+        return DecodeFailed(jpegPath, "the bitmap would replace the JPEG file itself");
+    }
+    FilePtr in(std::fopen(jpegPath, "rb"));
+    if (in == nullptr) {
+        return DecodeFailed(jpegPath, "the file cannot be opened");
+    }
+    JpegDecoder decoder = NewJpegDecoder();
+    int width = 0;
+    int height = 0;
+    if (!ReadJpegHeader(decoder.get(), in.get(), &width, &height)) {
+        return DecodeFailed(jpegPath, JpegError(decoder.get()));
+    }
+    // Refused before the decoder allocates anything for the picture, and
+    // before the target is touched.
+    if (!IsAcceptableImageSize(width, height)) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "its size %dx%d is too large", width, height);
+        return DecodeFailed(jpegPath, reason);
+    }
+    if (!StartJpegDecode(decoder.get(), JpegSampleOrder::kBgr)) {
+        return DecodeFailed(jpegPath, JpegError(decoder.get()));
+    }
+
+    RawFile bmp;
+    if (!bmp.CreateForWriting(bmpPath)) {
+        const std::string reason = std::string("cannot create ") + bmpPath;
+        return DecodeFailed(jpegPath, reason.c_str());
+    }
+    const std::string writeFailure = std::string("cannot write ") + bmpPath;
+    unsigned char headerBytes[kBmpHeaderSize];
+    BuildBmpHeader(width, height, headerBytes);
+    if (!bmp.WriteAt(0, headerBytes, sizeof headerBytes)) {
+        return DecodeFailed(jpegPath, writeFailure.c_str());
+    }
+    // The decoder gives the top row first; the file holds it last.  Each
+    // block of rows is laid out bottom row first, as in the file, and
+    // written at once.  The decoder fills width x 3 bytes of each row; the
+    // pad bytes stay zero.
+    const int64_t stride = BmpRowStride(width);
+    const int blockRows = BlockRows(stride, height);
+    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    for (int top = 0; top < height; top += blockRows) {
+        const int rows = std::min(blockRows, height - top);
+        for (int k = 0; k < rows; ++k) {
+            unsigned char* row =
+                block.data() + static_cast<size_t>(rows - 1 - k) * static_cast<size_t>(stride);
+            if (!ReadJpegRow(decoder.get(), row)) {
+                return DecodeFailed(jpegPath, JpegError(decoder.get()));
+            }
+        }
+        const int64_t offset = static_cast<int64_t>(kBmpHeaderSize) + (height - top - rows) * stride;
+        if (!bmp.WriteAt(offset, block.data(), static_cast<size_t>(stride) * static_cast<size_t>(rows))) {
+            return DecodeFailed(jpegPath, writeFailure.c_str());
+        }
+    }
+    if (!FinishJpegDecode(decoder.get())) {
+        return DecodeFailed(jpegPath, JpegError(decoder.get()));
+    }
+    if (!bmp.Close()) {
+        return DecodeFailed(jpegPath, writeFailure.c_str());
+    }
+    return true;
+}

@@ -1,1 +1,311 @@
-// placeholder
+#include "platform/jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+// Every libjpeg call that can fail runs inside one of the small Guarded*
+// functions below.  libjpeg reports a fatal error by calling error_exit,
+// which here records the message and jumps back to the setjmp at the top of
+// that function.  Only libjpeg's C frames and the plain locals of the guarded
+// function lie between the two, so the jump skips no destructor.
+
+namespace {
+
+// Standard layout with the libjpeg manager first, so that the manager's
+// address is the trap's address.
+struct ErrorTrap {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool failed;
+};
+
+void TrapErrorExit(j_common_ptr info)
+{
+    auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
+    (*info->err->format_message)(info, trap->message);
+    std::longjmp(trap->jump, 1);
+}
+
+// Warnings and trace messages are dropped: the caller reports failures.
+void DropMessage(j_common_ptr) {}
+
+jpeg_error_mgr* InstallTrap(ErrorTrap* trap)
+{
+    jpeg_std_error(&trap->manager);
+    trap->manager.error_exit = TrapErrorExit;
+    trap->manager.output_message = DropMessage;
+    trap->message[0] = '\0';
+    trap->failed = false;
+    return &trap->manager;
+}
+
+void FailWith(ErrorTrap* trap, const char* message)
+{
+    std::snprintf(trap->message, sizeof trap->message, "%s", message);
+    trap->failed = true;
+}
+
+}  // namespace
+
+// Both states are made value-initialised, every libjpeg field zero, as
+// jpeg_destroy expects of an object whose creation failed half way.
+struct JpegEncoderState {
+    ~JpegEncoderState()
+    {
+        if (created) {
+            jpeg_destroy_compress(&info);
+        }
+    }
+    jpeg_compress_struct info;
+    ErrorTrap trap;
+    bool created;
+};
+
+struct JpegDecoderState {
+    ~JpegDecoderState()
+    {
+        if (created) {
+            jpeg_destroy_decompress(&info);
+        }
+    }
+    jpeg_decompress_struct info;
+    ErrorTrap trap;
+    bool created;
+};
+
+void JpegEncoderRelease::operator()(JpegEncoderState* encoder) const
+{
+    std::default_delete<JpegEncoderState>()(encoder);
+}
+
+void JpegDecoderRelease::operator()(JpegDecoderState* decoder) const
+{
+    std::default_delete<JpegDecoderState>()(decoder);
+}
+
+JpegEncoder NewJpegEncoder()
+{
+    return JpegEncoder(std::make_unique<JpegEncoderState>().release());
+}
+
+JpegDecoder NewJpegDecoder()
+{
+    return JpegDecoder(std::make_unique<JpegDecoderState>().release());
+}
+
+namespace {
+
+bool GuardedStartEncode(JpegEncoderState* encoder, FILE* out, int width, int height, J_COLOR_SPACE inputSpace)
+{
+    if (setjmp(encoder->trap.jump) != 0) {
+        encoder->trap.failed = true;
+        return false;
+    }
+    encoder->info.err = InstallTrap(&encoder->trap);
+    encoder->created = true;
+    jpeg_create_compress(&encoder->info);
+    jpeg_stdio_dest(&encoder->info, out);
+    encoder->info.image_width = static_cast<JDIMENSION>(width);
+    encoder->info.image_height = static_cast<JDIMENSION>(height);
+    encoder->info.input_components = 3;
+    encoder->info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder->info);
+    jpeg_set_quality(&encoder->info, 95, TRUE);
+    // The sample order only tells the colour converter where red, green and
+    // blue stand; every coding parameter was set for RGB above.
+    encoder->info.in_color_space = inputSpace;
+    jpeg_start_compress(&encoder->info, TRUE);
+    return true;
+}
+
+bool GuardedWriteRow(JpegEncoderState* encoder, JSAMPROW row)
+{
+    if (setjmp(encoder->trap.jump) != 0) {
+        encoder->trap.failed = true;
+        return false;
+    }
+    return jpeg_write_scanlines(&encoder->info, &row, 1) == 1;
+}
+
+bool GuardedFinishEncode(JpegEncoderState* encoder)
+{
+    if (setjmp(encoder->trap.jump) != 0) {
+        encoder->trap.failed = true;
+        return false;
+    }
+    jpeg_finish_compress(&encoder->info);
+    return true;
+}
+
+bool GuardedReadHeader(JpegDecoderState* decoder, FILE* in)
+{
+    if (setjmp(decoder->trap.jump) != 0) {
+        decoder->trap.failed = true;
+        return false;
+    }
+    decoder->info.err = InstallTrap(&decoder->trap);
+    decoder->created = true;
+    jpeg_create_decompress(&decoder->info);
+    jpeg_stdio_src(&decoder->info, in);
+    jpeg_read_header(&decoder->info, TRUE);
+    return true;
+}
+
+bool GuardedStartDecode(JpegDecoderState* decoder, J_COLOR_SPACE outputSpace)
+{
+    if (setjmp(decoder->trap.jump) != 0) {
+        decoder->trap.failed = true;
+        return false;
+    }
+    // The one parameter changed from what jpeg_read_header chose: three
+    // samples per pixel, which is already the default for colour files and
+    // gives grey files their value three times.  Files of other colour
+    // spaces (CMYK) are refused by jpeg_start_decompress.
+    decoder->info.out_color_space = outputSpace;
+    jpeg_start_decompress(&decoder->info);
+    return true;
+}
+
+bool GuardedReadRow(JpegDecoderState* decoder, JSAMPROW row)
+{
+    if (setjmp(decoder->trap.jump) != 0) {
+        decoder->trap.failed = true;
+        return false;
+    }
+    return jpeg_read_scanlines(&decoder->info, &row, 1) == 1;
+}
+
+bool GuardedFinishDecode(JpegDecoderState* decoder)
+{
+    if (setjmp(decoder->trap.jump) != 0) {
+        decoder->trap.failed = true;
+        return false;
+    }
+    jpeg_finish_decompress(&decoder->info);
+    return true;
+}
+
+J_COLOR_SPACE ColourSpaceOf(JpegSampleOrder order)
+{
+    return order == JpegSampleOrder::kBgr ? JCS_EXT_BGR : JCS_RGB;
+}
+
+}  // namespace
+
+bool StartJpegEncode(JpegEncoderState* encoder, FILE* out, int width, int height, JpegSampleOrder order)
+{
+    if (encoder->trap.failed) {
+        return false;
+    }
+    if (encoder->created) {
+        FailWith(&encoder->trap, "JPEG encoder started twice");
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        // libjpeg would refuse these too; the dimension fields are unsigned.
+        FailWith(&encoder->trap, "Empty JPEG image");
+        return false;
+    }
+    return GuardedStartEncode(encoder, out, width, height, ColourSpaceOf(order));
+}
+
+bool WriteJpegRow(JpegEncoderState* encoder, const unsigned char* row)
+{
+    if (encoder->trap.failed || !encoder->created) {
+        return false;
+    }
+    if (encoder->info.next_scanline >= encoder->info.image_height) {
+        FailWith(&encoder->trap, "More rows than the JPEG image holds");
+        return false;
+    }
+    // libjpeg only reads the row; its interface lacks the const.
+    if (!GuardedWriteRow(encoder, const_cast<JSAMPROW>(row))) {
+        if (!encoder->trap.failed) {
+            FailWith(&encoder->trap, "JPEG encoder took no row");
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FinishJpegEncode(JpegEncoderState* encoder)
+{
+    if (encoder->trap.failed || !encoder->created) {
+        return false;
+    }
+    return GuardedFinishEncode(encoder);
+}
+
+bool ReadJpegHeader(JpegDecoderState* decoder, FILE* in, int* width, int* height)
+{
+    if (decoder->trap.failed) {
+        return false;
+    }
+    if (decoder->created) {
+        FailWith(&decoder->trap, "JPEG header read twice");
+        return false;
+    }
+    if (!GuardedReadHeader(decoder, in)) {
+        return false;
+    }
+    // libjpeg refuses sides above JPEG_MAX_DIMENSION (65500), so both fit.
+    *width = static_cast<int>(decoder->info.image_width);
+    *height = static_cast<int>(decoder->info.image_height);
+    return true;
+}
+
+bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order)
+{
+    if (decoder->trap.failed || !decoder->created) {
+        return false;
+    }
+    if (!GuardedStartDecode(decoder, ColourSpaceOf(order))) {
+        return false;
+    }
+    if (decoder->info.output_components != 3 || decoder->info.output_width != decoder->info.image_width ||
+        decoder->info.output_height != decoder->info.image_height) {
+        FailWith(&decoder->trap, "JPEG decoder does not give three samples per pixel at full size");
+        return false;
+    }
+    return true;
+}
+
+bool ReadJpegRow(JpegDecoderState* decoder, unsigned char* row)
+{
+    if (decoder->trap.failed || !decoder->created) {
+        return false;
+    }
+    if (decoder->info.output_scanline >= decoder->info.output_height) {
+        FailWith(&decoder->trap, "No more rows in the JPEG image");
+        return false;
+    }
+    if (!GuardedReadRow(decoder, row)) {
+        if (!decoder->trap.failed) {
+            FailWith(&decoder->trap, "JPEG decoder gave no row");
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FinishJpegDecode(JpegDecoderState* decoder)
+{
+    if (decoder->trap.failed || !decoder->created) {
+        return false;
+    }
+    return GuardedFinishDecode(decoder);
+}
+
+const char* JpegError(const JpegEncoderState* encoder)
+{
+    return encoder->trap.message;
+}
+
+const char* JpegError(const JpegDecoderState* decoder)
+{
+    return decoder->trap.message;
+}

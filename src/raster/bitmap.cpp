@@ -1,1 +1,88 @@
-// placeholder
+#include "raster/bitmap.h"
+
+#include <cstring>
+
+bool IsAcceptableImageSize(int64_t width, int64_t height)
+{
+    return width >= 0 && height >= 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
+FBitmap::FBitmap(int32_t width, int32_t height)
+{
+    Reset(width, height);
+}
+
+void FBitmap::Reset(int32_t newWidth, int32_t newHeight)
+{
+    pixels.reset();
+    width = 0;
+    height = 0;
+    if (!IsAcceptableImageSize(newWidth, newHeight)) {
+        return;
+    }
+    // make_unique value-initialises every FPixel: all bytes zero.
+    pixels = std::make_unique<FPixel[]>(static_cast<size_t>(int64_t{newWidth} * newHeight));
+    width = newWidth;
+    height = newHeight;
+}
+
+size_t PathExtensionOffset(const char* path)
+{
+    const size_t length = std::strlen(path);
+    size_t componentStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (path[i] == '\\' || path[i] == '/') {
+            componentStart = i + 1;
+        }
+    }
+    if (componentStart == 0 && length >= 2 && path[1] == ':') {
+        componentStart = 2;
+    }
+    for (size_t i = length; i > componentStart; --i) {
+        if (path[i - 1] == '.') {
+            return i - 1;
+        }
+    }
+    return length;
+}
+
+namespace {
+
+// ASCII comparison without regard to letter case; `lowerExtension` is given
+// in lower case.
+bool HasExtension(const char* path, const char* lowerExtension)
+{
+    const char* extension = path + PathExtensionOffset(path);
+    for (; *extension != '\0' && *lowerExtension != '\0'; ++extension, ++lowerExtension) {
+        char c = *extension;
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != *lowerExtension) {
+            return false;
+        }
+    }
+    return *extension == '\0' && *lowerExtension == '\0';
+}
+
+}  // namespace
+
+bool FBitmap::Load(const char* path)
+{
+    if (HasExtension(path, ".bmp")) {
+        return LoadBmp(path);
+    }
+    if (HasExtension(path, ".tga")) {
+        return LoadTga(path);
+    }
+    return false;
+}
+
+bool FBitmap::Save(const char* path) const
+{
+    if (HasExtension(path, ".bmp")) {
+        return SaveBmp(path);
+    }
+    return false;
+}

@@ -1,1 +1,143 @@
-// placeholder
+// FBitmap's 24-bit BMP reader and writer.
+#include "raster/bmp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/le.h"
+#include "platform/raw_file.h"
+#include "raster/bitmap.h"
+
+namespace {
+
+// Field offsets within the 54 header bytes.
+constexpr size_t kSignatureOffset = 0;
+constexpr size_t kFileSizeOffset = 2;
+constexpr size_t kDataOffsetOffset = 10;
+constexpr size_t kInfoSizeOffset = 14;
+constexpr size_t kWidthOffset = 18;
+constexpr size_t kHeightOffset = 22;
+constexpr size_t kPlanesOffset = 26;
+constexpr size_t kBitsPerPixelOffset = 28;
+constexpr size_t kImageSizeOffset = 34;
+
+constexpr uint32_t kInfoHeaderSize = 40;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+BmpHeader ParseBmpHeader(const unsigned char* bytes)
+{
+    BmpHeader header;
+    header.dataOffset = ReadLe32(bytes + kDataOffsetOffset);
+    header.width = ReadLe32Signed(bytes + kWidthOffset);
+    header.height = ReadLe32Signed(bytes + kHeightOffset);
+    header.bitsPerPixel = ReadLe16(bytes + kBitsPerPixelOffset);
+    return header;
+}
+
+void BuildBmpHeader(int32_t width, int32_t height, unsigned char* bytes)
+{
+    // An acceptable size keeps these products far below 4 GiB.
+    const auto imageSize = static_cast<uint32_t>(BmpRowStride(width) * height);
+    std::memset(bytes, 0, kBmpHeaderSize);
+    bytes[kSignatureOffset] = 'B';
+    bytes[kSignatureOffset + 1] = 'M';
+    WriteLe32(bytes + kFileSizeOffset, imageSize + static_cast<uint32_t>(kBmpHeaderSize));
+    WriteLe32(bytes + kDataOffsetOffset, static_cast<uint32_t>(kBmpHeaderSize));
+    WriteLe32(bytes + kInfoSizeOffset, kInfoHeaderSize);
+    WriteLe32(bytes + kWidthOffset, static_cast<uint32_t>(width));
+    WriteLe32(bytes + kHeightOffset, static_cast<uint32_t>(height));
+    WriteLe16(bytes + kPlanesOffset, 1);
+    WriteLe16(bytes + kBitsPerPixelOffset, 24);
+    WriteLe32(bytes + kImageSizeOffset, imageSize);
+}
+
+bool FBitmap::LoadBmp(const char* path)
+{
+    RawFile file;
+    if (!file.OpenForReading(path)) {
+        std::printf("File %s open error!", path);
+        return false;
+    }
+    // Fields that a short file does not supply stay zero.
+    unsigned char headerBytes[kBmpHeaderSize] = {};
+    file.Read(headerBytes, sizeof headerBytes);
+    const BmpHeader header = ParseBmpHeader(headerBytes);
+    if (header.bitsPerPixel != 24) {
+        std::printf("Bitmap %s must be 24 bpp!", path);
+        return false;
+    }
+    // Negative sizes (rows stored top row first, or a nonsense width) are
+    // outside what this reader handles.
+    if (!IsAcceptableImageSize(header.width, header.height)) {
+        std::printf("Bitmap %s size %dx%d is not supported!", path, header.width, header.height);
+        return false;
+    }
+
+    const size_t count = static_cast<size_t>(int64_t{header.width} * header.height);
+    auto newPixels = std::make_unique<FPixel[]>(count);
+    const auto stride = static_cast<size_t>(BmpRowStride(header.width));
+    std::vector<unsigned char> row(stride);
+    file.Seek(header.dataOffset, SEEK_SET);
+    // The first stored row is the bottom row.  Once the file runs short the
+    // remaining pixels keep their zero.
+    for (int32_t y = header.height - 1; y >= 0; --y) {
+        const size_t got = file.Read(row.data(), stride);
+        if (got < stride) {
+            std::memset(row.data() + got, 0, stride - got);
+        }
+        FPixel* out = newPixels.get() + static_cast<size_t>(y) * static_cast<size_t>(header.width);
+        const unsigned char* in = row.data();
+        for (int32_t x = 0; x < header.width; ++x, in += 3) {
+            out[x].blue = in[0];
+            out[x].green = in[1];
+            out[x].red = in[2];
+        }
+        if (got < stride) {
+            break;
+        }
+    }
+
+    pixels = std::move(newPixels);
+    width = header.width;
+    height = header.height;
+    return true;
+}
+
+bool FBitmap::SaveBmp(const char* path) const
+{
+    // An image whose fields disagree would steer the row loop out of its
+    // pixel array; it is refused before any file is created.
+    if (!IsAcceptableImageSize(width, height) || (pixels == nullptr && int64_t{width} * height != 0)) {
+        std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
+        return false;
+    }
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "wb"));
+    if (file == nullptr) {
+        std::printf("Cannot create bitmap file %s!", path);
+        return false;
+    }
+    unsigned char headerBytes[kBmpHeaderSize];
+    BuildBmpHeader(width, height, headerBytes);
+    std::fwrite(headerBytes, 1, sizeof headerBytes, file.get());
+
+    // Pad bytes stay zero from here on.
+    const auto stride = static_cast<size_t>(BmpRowStride(width));
+    std::vector<unsigned char> row(stride);
+    for (int32_t y = height - 1; y >= 0 && stride > 0; --y) {
+        const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        unsigned char* out = row.data();
+        for (int32_t x = 0; x < width; ++x, out += 3) {
+            out[0] = in[x].blue;
+            out[1] = in[x].green;
+            out[2] = in[x].red;
+        }
+        std::fwrite(row.data(), 1, stride, file.get());
+    }
+    return true;
+}

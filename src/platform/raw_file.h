@@ -1,0 +1,42 @@
+// RawFile: an unbuffered file descriptor that closes itself.  The raster
+// readers open their files read-only through it, and the JPEG decoding step
+// writes its BMP rows at their own offsets with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class RawFile {
+public:
+    RawFile() = default;
+    ~RawFile();
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    // Opens an existing file for reading only, in binary (there is no text
+    // mode here).  False when it cannot be opened.
+    bool OpenForReading(const char* path);
+    // Creates the file, or empties it when it exists, for writing only.
+    bool CreateForWriting(const char* path);
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Reads up to `count` bytes from the current position, going on after
+    // short reads; gives the number of bytes read, fewer only at the end of
+    // the file or on an error.
+    size_t Read(void* buffer, size_t count);
+    // Reads up to `count` bytes at `offset` without moving the position,
+    // going on after short reads, as Read does.
+    size_t ReadAt(int64_t offset, void* buffer, size_t count);
+    // Positions the file (whence is SEEK_SET, SEEK_CUR or SEEK_END); gives
+    // the new offset, or -1 when the seek fails.
+    int64_t Seek(int64_t offset, int whence);
+    // Writes all `count` bytes at `offset` without moving the position.
+    bool WriteAt(int64_t offset, const void* data, size_t count);
+    // Closes the descriptor; false when closing reports an error (such as a
+    // write that could not be completed).
+    bool Close();
+
+private:
+    int fd_ = -1;
+};

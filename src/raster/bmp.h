@@ -1,0 +1,32 @@
+// The 24-bit BMP layout shared by FBitmap's BMP reader and writer and by the
+// JPEG steps, which stream BMP rows without an FBitmap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The 14-byte file header and the 40-byte information header.
+inline constexpr size_t kBmpHeaderSize = 54;
+
+// The header fields that the readers use; the others are not examined.
+struct BmpHeader {
+    uint32_t dataOffset = 0;  // where the pixel rows begin, from the file's start
+    int32_t width = 0;
+    int32_t height = 0;  // positive: rows stored bottom row first
+    uint16_t bitsPerPixel = 0;
+};
+
+// Takes the fields from the 54 header bytes; bytes that a short file did not
+// supply must be zero.
+BmpHeader ParseBmpHeader(const unsigned char* bytes);
+
+// Bytes per stored row: width x 3 rounded up to a multiple of four.
+inline int64_t BmpRowStride(int32_t width)
+{
+    return (int64_t{width} * 3 + 3) & ~int64_t{3};
+}
+
+// The 54 header bytes the writer puts before the rows of a width x height
+// picture ("BM", sizes, 40-byte information header, 1 plane, 24 bits, no
+// compression, everything else zero).  The size must be acceptable.
+void BuildBmpHeader(int32_t width, int32_t height, unsigned char* bytes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,8 @@ using IndexTable = std::vector<IndexEntry>;
 // Reads "-INDEX.OPT" and "-ANIMS.OPT" from the working directory, printing
 // every index name, and fills *table.
 RunEnd LoadIndexTable(IndexTable* table);
+
+// The same on streams already open: "-INDEX.OPT" and "-ANIMS.OPT".  A
+// malformed table (a name longer than 255 bytes, a file that ends inside a
+// name or an index entry) ends the run with one line naming the file.
+RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table);

@@ -1,0 +1,242 @@
+// The tool run end to end through the frame assembly: a complete run on a
+// container with PNG sheets and the three option tables, and the exits of the
+// frame phases.
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert/jpeg_steps.h"
+#include "raster/bitmap.h"
+#include "support/tool_runner.h"
+#include "writer/container_writer.h"
+#include "writer/option_tables.h"
+
+namespace {
+
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+};
+
+// Block (bx, by) of 16 x 16 pixels of a sheet; flat blocks on the JPEG grid
+// survive two lossy generations (sheet, then frame) nearly intact.
+Rgb BlockColour(int sheet, int bx, int by)
+{
+    return Rgb{30 + 60 * bx, 40 + 70 * by, 50 + 120 * sheet};
+}
+
+Bytes SheetPng(int sheet, int blocksX, int blocksY)
+{
+    const int width = 16 * blocksX;
+    const int height = 16 * blocksY;
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb colour = BlockColour(sheet, x / 16, y / 16);
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(colour.red), static_cast<unsigned char>(colour.green),
+                                   static_cast<unsigned char>(colour.blue)});
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr));
+    Bytes png(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr));
+    png.resize(size);
+    return png;
+}
+
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// The listing that the scan and the extraction print for BuildContainer's
+// layout: the directory record first, then one record per file from ID 0x10.
+std::string ExtractionListing(const std::vector<ContainerFile>& files)
+{
+    char line[128];
+    std::string out = "Records list:\n";
+    const uint32_t directorySize = 4 + 260 * static_cast<uint32_t>(files.size());
+    uint32_t offset = 28 + 28;
+    std::snprintf(line, sizeof line, "ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", 2u, offset, directorySize);
+    out += line;
+    offset += directorySize;
+    for (size_t i = 0; i < files.size(); ++i) {
+        offset += 28;
+        std::snprintf(line, sizeof line, "ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", 0x10u + static_cast<uint32_t>(i),
+                      offset, static_cast<uint32_t>(files[i].data.size()));
+        out += line;
+        offset += static_cast<uint32_t>(files[i].data.size());
+    }
+    out += "Files list:\n";
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::snprintf(line, sizeof line, "ID: 0x%08x Name: ", 0x10u + static_cast<uint32_t>(i));
+        out += line + files[i].name + "\n";
+        const std::string& name = files[i].name;
+        if (name.size() > 4 && (name.ends_with(".png") || name.ends_with(".PNG"))) {
+            out += name + " converting...done\n";
+        }
+    }
+    return out;
+}
+
+bool LoadFrame(const std::string& jpegPath, FBitmap* frame)
+{
+    const std::string bmpPath = jpegPath + ".check.bmp";
+    const bool loaded = ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str()) && frame->LoadBmp(bmpPath.c_str());
+    std::remove(bmpPath.c_str());
+    return loaded;
+}
+
+void ExpectBlock(const FBitmap& frame, int bx, int by, Rgb expected)
+{
+    for (int y = 16 * by + 4; y < 16 * by + 12; ++y) {
+        for (int x = 16 * bx + 4; x < 16 * bx + 12; ++x) {
+            const FPixel& got = frame.pixels[x + y * frame.width];
+            ASSERT_NEAR(got.red, expected.red, 10) << "at (" << x << ", " << y << ")";
+            ASSERT_NEAR(got.green, expected.green, 10) << "at (" << x << ", " << y << ")";
+            ASSERT_NEAR(got.blue, expected.blue, 10) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+// Sheets: walk.png (record 0x10, 3 x 2 blocks) and RUN.PNG (0x11, 2 x 2).
+std::vector<ContainerFile> SheetsAnd(std::vector<ContainerFile> tables)
+{
+    std::vector<ContainerFile> files = {{"walk.png", SheetPng(0, 3, 2)},
+                                        {"RUN.PNG", SheetPng(1, 2, 2)},
+                                        {"readme.txt", Text("two sheets, three frames\n")}};
+    files.insert(files.end(), tables.begin(), tables.end());
+    return files;
+}
+
+const Bytes kIndex = IndexOpt({{0x10, "walk01"}, {0x10, "walk02"}, {0x11, "run01"}, {0x11, "spare"}});
+const Bytes kAnims = AnimsOpt({{"Walk01", "walk02"}, {}, {"run01"}});
+const char* const kIndexLines = "walk01\nwalk02\nrun01\nspare\n";
+
+struct ToolRun {
+    TempDir dir;
+    ToolResult result;
+    std::string listing;
+};
+
+void RunOn(const std::vector<ContainerFile>& files, ToolRun* run)
+{
+    ASSERT_TRUE(WriteBytesToFile(run->dir.File("game.dat"), BuildContainer(files)));
+    InstallConverter(run->dir.path());
+    run->listing = ExtractionListing(files);
+    run->result = RunExtractor(run->dir.path(), {"game.dat"});
+}
+
+}  // namespace
+
+TEST(CompleteRun, StoresEveryFrameAndEndsWithTheSummary)
+{
+    const FrameRecord walk01{"walk01",
+                             32,
+                             16,
+                             {
+                                 {0, 0, 32, 16, 16, 16},  // sheet block (2, 1) to frame block (0, 0)
+                                 {16, 0, 0, 0, 32, 16},   // (0, 0) to (1, 0), its right half outside the frame
+                             }};
+    const FrameRecord walk02{"walk02", 16, 16, {}};
+    const FrameRecord run01{"run01", 16, 32, {{0, 0, 16, 0, 16, 32}}};
+    const std::vector<ContainerFile> files = SheetsAnd(
+        {{"-INDEX.OPT", kIndex}, {"-ANIMS.OPT", kAnims}, {"-IMAGES.OPT", ImagesOpt({{walk01, walk02}, {run01}})}});
+
+    ToolRun run;
+    RunOn(files, &run);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.out, run.listing + kIndexLines +
+                                  "Converting frame: walk01\n"
+                                  "Converting frame: walk02\n"
+                                  "Converting frame: run01\n"
+                                  "\n"
+                                  "All files:         6\n"
+                                  "PNG Files:         2\n"
+                                  "Records processed: 7\n");
+
+    EXPECT_EQ(ListDirectory(run.dir.path()),
+              (std::vector<std::string>{"$$tmp$$.$$$", "-ANIMS.OPT", "-IMAGES.OPT", "-INDEX.OPT", "00000000",
+                                        "00000002", "00000010.jpg", "00000011.jpg", "game.dat", "png2pnm.exe",
+                                        "readme.txt"}));
+    EXPECT_EQ(ListDirectory(run.dir.File("00000000")), (std::vector<std::string>{"00000000.jpg", "00000001.jpg"}));
+    EXPECT_EQ(ListDirectory(run.dir.File("00000002")), std::vector<std::string>{"00000000.jpg"});
+
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame(run.dir.File("00000000/00000000.jpg"), &frame));
+    ASSERT_EQ(frame.width, 32);
+    ASSERT_EQ(frame.height, 16);
+    ExpectBlock(frame, 0, 0, BlockColour(0, 2, 1));
+    ExpectBlock(frame, 1, 0, BlockColour(0, 0, 0));
+
+    ASSERT_TRUE(LoadFrame(run.dir.File("00000000/00000001.jpg"), &frame));
+    ASSERT_EQ(frame.width, 16);
+    ExpectBlock(frame, 0, 0, Rgb{0, 0, 0});
+
+    ASSERT_TRUE(LoadFrame(run.dir.File("00000002/00000000.jpg"), &frame));
+    ASSERT_EQ(frame.width, 16);
+    ASSERT_EQ(frame.height, 32);
+    ExpectBlock(frame, 0, 0, BlockColour(1, 1, 0));
+    ExpectBlock(frame, 0, 1, BlockColour(1, 1, 1));
+}
+
+TEST(CompleteRun, FramePhasesEndTheRunWithTheirMessageAndStatus)
+{
+    const FrameRecord walk01{"walk01", 16, 16, {{0, 0, 0, 0, 16, 16}}};
+    Bytes cutImages = ImagesOpt({{walk01}});
+    cutImages.resize(cutImages.size() - 3);
+    struct Case {
+        const char* what;
+        std::vector<ContainerFile> tables;
+        std::string tail;  // standard output after the extraction
+        std::string err;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"no -INDEX.OPT", {{"-ANIMS.OPT", kAnims}}, "", "Cannot open -INDEX.OPT file\n", 1},
+        {"no -ANIMS.OPT", {{"-INDEX.OPT", kIndex}}, "", "Cannot open -ANIMS.OPT file\n", 1},
+        {"no -IMAGES.OPT", {{"-INDEX.OPT", kIndex}, {"-ANIMS.OPT", kAnims}}, kIndexLines,
+         "Cannot open -IMAGES.OPT file\n", 1},
+        {"a frame without index entry",
+         {{"-INDEX.OPT", kIndex}, {"-ANIMS.OPT", kAnims}, {"-IMAGES.OPT", ImagesOpt({{{"Walk01", 8, 8, {}}}})}},
+         std::string(kIndexLines) + "Converting frame: Walk01\nCannot find record for frame Walk01\n", "", 1},
+        {"an unsafe frame name",
+         {{"-INDEX.OPT", IndexOpt({{0x10, "..\\walk01"}})},
+          {"-ANIMS.OPT", kAnims},
+          {"-IMAGES.OPT", ImagesOpt({{{"..\\walk01", 16, 16, {}}}})}},
+         "..\\walk01\nConverting frame: ..\\walk01\n", "Cannot create file ..\\walk01\n", 1},
+        {"a cut -IMAGES.OPT",
+         {{"-INDEX.OPT", kIndex}, {"-ANIMS.OPT", kAnims}, {"-IMAGES.OPT", cutImages}},
+         std::string(kIndexLines) +
+             "Converting frame: walk01\nMalformed -IMAGES.OPT file: the file ends inside a piece record\n",
+         "", 1},
+        {"a name of 256 bytes in -INDEX.OPT",
+         {{"-INDEX.OPT", IndexOpt({{0x10, std::string(256, 'x')}})}, {"-ANIMS.OPT", kAnims}},
+         "Malformed -INDEX.OPT file: a name longer than 255 bytes\n", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolRun run;
+        RunOn(SheetsAnd(c.tables), &run);
+        EXPECT_EQ(run.result.out, run.listing + c.tail);
+        EXPECT_EQ(run.result.err, c.err);
+        EXPECT_EQ(run.result.status, c.status);
+        EXPECT_FALSE(FileExists(run.dir.File("walk01.jpg")));
+        EXPECT_FALSE(FileExists(run.dir.File("00000000")));
+        EXPECT_FALSE(FileExists(run.dir.File("../walk01.bmp")));
+        EXPECT_FALSE(FileExists(run.dir.File("../walk01.jpg")));
+    }
+}

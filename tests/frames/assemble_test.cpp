@@ -1,0 +1,343 @@
+// Frame assembly in a working directory of its own: sheets as "%08x.jpg",
+// "-IMAGES.OPT" written in the test, the index table built in code.
+#include "frames/assemble.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert/jpeg_steps.h"
+#include "raster/bitmap.h"
+#include "support/tool_runner.h"
+#include "writer/option_tables.h"
+
+namespace {
+
+// The colour of block (bx, by) of 16 x 16 pixels in sheet `sheetId`: flat
+// blocks on the JPEG grid come back from the lossy round trip nearly intact.
+FPixel BlockColour(uint32_t sheetId, int bx, int by)
+{
+    FPixel pixel;
+    pixel.red = static_cast<uint8_t>(30 + 50 * bx);
+    pixel.green = static_cast<uint8_t>(30 + 60 * by);
+    pixel.blue = static_cast<uint8_t>(40 + 25 * (sheetId % 8));
+    return pixel;
+}
+
+// Writes the sheet "%08x.jpg": `blocksX` x `blocksY` blocks.
+void WriteSheet(uint32_t id, int blocksX = 3, int blocksY = 2)
+{
+    FBitmap sheet(16 * blocksX, 16 * blocksY);
+    ASSERT_TRUE(sheet.pixels);
+    for (int y = 0; y < sheet.height; ++y) {
+        for (int x = 0; x < sheet.width; ++x) {
+            sheet.pixels[x + y * sheet.width] = BlockColour(id, x / 16, y / 16);
+        }
+    }
+    char bmpName[32];
+    std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", id);
+    ASSERT_TRUE(sheet.SaveBmp(bmpName));
+    std::string jpegName;
+    ASSERT_TRUE(ConvertBmpToJpeg(bmpName, &jpegName));
+    std::remove(bmpName);
+}
+
+// Decodes a stored frame.
+bool LoadFrame(const std::string& jpegPath, FBitmap* frame)
+{
+    const std::string bmpPath = jpegPath + ".check.bmp";
+    bool loaded = ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str()) && frame->LoadBmp(bmpPath.c_str());
+    std::remove(bmpPath.c_str());
+    return loaded;
+}
+
+void ExpectBlock(const FBitmap& frame, int bx, int by, FPixel expected)
+{
+    // The block's inner pixels, away from the edges that chroma subsampling blurs.
+    for (int y = 16 * by + 4; y < 16 * by + 12; ++y) {
+        for (int x = 16 * bx + 4; x < 16 * bx + 12; ++x) {
+            const FPixel& got = frame.pixels[x + y * frame.width];
+            ASSERT_NEAR(got.red, expected.red, 8) << "at (" << x << ", " << y << ")";
+            ASSERT_NEAR(got.green, expected.green, 8) << "at (" << x << ", " << y << ")";
+            ASSERT_NEAR(got.blue, expected.blue, 8) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+struct Assembly {
+    RunEnd end;
+    AssembleLog log;
+    std::string out;
+    std::string err;
+};
+
+// A working directory of its own for each test, entered for the test's
+// length.
+class AssembleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char buffer[4096];
+        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+        oldDir_ = buffer;
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(oldDir_.c_str()), 0); }
+
+    static Assembly Assemble(const IndexTable& table)
+    {
+        Assembly run;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        run.end = AssembleFrames(table, &run.log);
+        std::fflush(stdout);
+        run.out = testing::internal::GetCapturedStdout();
+        run.err = testing::internal::GetCapturedStderr();
+        return run;
+    }
+
+    static IndexEntry Entry(uint32_t id, const std::string& name, int32_t animation, int32_t frame)
+    {
+        IndexEntry entry;
+        entry.id = id;
+        entry.name = name;
+        entry.animation = animation;
+        entry.frame = frame;
+        return entry;
+    }
+
+    static FrameRecord Frame(const std::string& name, std::vector<PieceRecord> pieces = {{0, 0, 0, 0, 16, 16}})
+    {
+        return FrameRecord{name, 16, 16, std::move(pieces)};
+    }
+
+    TempDir dir_;
+    std::string oldDir_;
+};
+
+TEST_F(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
+{
+    WriteSheet(0x1f);
+    const IndexTable table = {Entry(0x1f, "walk01", 3, 0), Entry(0x1f, "walk02", 3, 1),
+                              Entry(0x1f, "sub\\empty", 0, 7)};
+    const FrameRecord walk01{"walk01",
+                             32,
+                             32,
+                             {
+                                 {0, 0, 16, 0, 16, 16},    // sheet block (1, 0) to frame block (0, 0)
+                                 {16, 16, 0, 16, 16, 16},  // (0, 1) to (1, 1)
+                                 {16, 0, 32, 0, 16, 16},   // (2, 0) to (1, 0) ...
+                                 {16, 0, 0, 0, 16, 16},    // ... overwritten by (0, 0)
+                             }};
+    const FrameRecord walk02{"walk02", 16, 16, {{0, 0, 32, 16, 16, 16}}};
+    const FrameRecord empty{"sub\\empty", 24, 8, {}};
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{walk01}, {walk02, empty}})));
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+
+    Assembly run = Assemble(table);
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.out, "Converting frame: walk01\nConverting frame: walk02\nConverting frame: sub\\empty\n");
+    EXPECT_EQ(run.err, "");
+
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame("00000003/00000000.jpg", &frame));
+    ASSERT_EQ(frame.width, 32);
+    ASSERT_EQ(frame.height, 32);
+    ExpectBlock(frame, 0, 0, BlockColour(0x1f, 1, 0));
+    ExpectBlock(frame, 1, 0, BlockColour(0x1f, 0, 0));
+    ExpectBlock(frame, 1, 1, BlockColour(0x1f, 0, 1));
+    ExpectBlock(frame, 0, 1, FPixel{});  // no piece covers it
+
+    ASSERT_TRUE(LoadFrame("00000003/00000001.jpg", &frame));
+    ExpectBlock(frame, 0, 0, BlockColour(0x1f, 2, 1));
+
+    // A frame without pieces is black; its name reached the file system with
+    // the backslash as a separator.
+    ASSERT_TRUE(LoadFrame("00000000/00000007.jpg", &frame));
+    ASSERT_EQ(frame.width, 24);
+    ASSERT_EQ(frame.height, 8);
+    for (int i = 0; i < 24 * 8; ++i) {
+        ASSERT_LE(frame.pixels[i].red + frame.pixels[i].green + frame.pixels[i].blue, 6);
+    }
+
+    EXPECT_EQ(ListDirectory("."),
+              (std::vector<std::string>{"-IMAGES.OPT", "00000000", "00000003", "0000001f.jpg", "sub"}));
+    EXPECT_EQ(ListDirectory("sub"), std::vector<std::string>{});
+    EXPECT_EQ(ListDirectory("00000003"), (std::vector<std::string>{"00000000.jpg", "00000001.jpg"}));
+}
+
+TEST_F(AssembleTest, OneSheetIsHeldAndForgottenAtEveryImageEntry)
+{
+    WriteSheet(5);
+    WriteSheet(7);
+    const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "b", 0, 1), Entry(7, "c", 0, 2),
+                              Entry(5, "d", 0, 3), Entry(5, "e", 1, 0), Entry(5, "f", 1, 1)};
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({
+                                                    {Frame("a"), Frame("b"), Frame("c"), Frame("d")},
+                                                    {Frame("e")},
+                                                    {Frame("f")},
+                                                })));
+    Assembly run = Assemble(table);
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.log.decodedSheets, (std::vector<uint32_t>{5, 7, 5, 5, 5}));
+    for (const char* target : {"00000000/00000000.jpg", "00000000/00000002.jpg", "00000000/00000003.jpg",
+                               "00000001/00000000.jpg", "00000001/00000001.jpg"}) {
+        EXPECT_TRUE(FileExists(target)) << target;
+    }
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame("00000000/00000002.jpg", &frame));
+    ExpectBlock(frame, 0, 0, BlockColour(7, 0, 0));
+    // The sheets stay; their short-lived bitmaps do not.
+    EXPECT_TRUE(FileExists("00000005.jpg"));
+    EXPECT_FALSE(FileExists("00000005.bmp"));
+    EXPECT_FALSE(FileExists("00000007.bmp"));
+}
+
+TEST_F(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
+{
+    WriteSheet(5);
+    const IndexTable table = {Entry(0, "zero", 2, 0), Entry(5, "five", 2, 1), Entry(0, "zero2", 2, 2),
+                              Entry(5, "five2", 2, 3)};
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT",
+                                 ImagesOpt({{Frame("zero"), Frame("five"), Frame("zero2"), Frame("five2")}})));
+    Assembly run = Assemble(table);
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.log.decodedSheets, std::vector<uint32_t>{5});
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame("00000002/00000002.jpg", &frame));
+    ExpectBlock(frame, 0, 0, FPixel{});
+    ASSERT_TRUE(LoadFrame("00000002/00000003.jpg", &frame));
+    ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
+}
+
+TEST_F(AssembleTest, ImageEntriesFollowTheIndexTableInNumberOnly)
+{
+    WriteSheet(5);
+    // Names are looked up with their case; the first of two equal names wins;
+    // a name no animation holds goes to ffffffff.
+    const IndexTable table = {Entry(5, "dup", 4, 2), Entry(7, "dup", 9, 9), Entry(5, "lost", -1, 0)};
+    // Image entry 1 is empty; entry 3 would fail, but only three are read.
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT",
+                                 ImagesOpt({{Frame("dup")}, {}, {Frame("lost")}, {Frame("unknown")}})));
+    Assembly run = Assemble(table);
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.out, "Converting frame: dup\nConverting frame: lost\n");
+    EXPECT_EQ(run.log.decodedSheets, (std::vector<uint32_t>{5, 5}));
+    EXPECT_TRUE(FileExists("00000004/00000002.jpg"));
+    EXPECT_TRUE(FileExists("ffffffff/00000000.jpg"));
+    EXPECT_FALSE(FileExists("00000009"));
+
+    // An empty index table reads no image entry at all.
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("unknown")}})));
+    run = Assemble({});
+    EXPECT_FALSE(run.end.has_value());
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
+{
+    WriteSheet(5);
+    ASSERT_EQ(mkdir("00000001", 0755), 0);
+    WriteFileText("00000001/00000000.jpg", "earlier frame");
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("walk")}})));
+    Assembly run = Assemble({Entry(5, "walk", 1, 0)});
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(ReadFileText("00000001/00000000.jpg"), "earlier frame");
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame("walk.jpg", &frame));
+    ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
+    EXPECT_FALSE(FileExists("walk.bmp"));
+}
+
+TEST_F(AssembleTest, FailuresEndTheRunWithTheirMessage)
+{
+    WriteSheet(5);
+    const std::string longName(256, 'n');
+    const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "/abs", 0, 1),     Entry(5, "\\abs", 0, 2),
+                              Entry(5, "C:x", 0, 3),  Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
+                              Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7)};
+
+    Bytes cutInName = ImagesOpt({{Frame("walk")}});
+    cutInName.resize(1039 + 2);
+    Bytes cutInHeader = ImagesOpt({{Frame("walk")}});
+    cutInHeader.resize(1039 + 5 + 6);
+    Bytes cutInPiece = ImagesOpt({{Frame("walk")}});
+    cutInPiece.resize(cutInPiece.size() - 1);
+    Bytes morePiecesThanThere = ImagesOpt({{Frame("walk")}});
+    morePiecesThanThere[1039 + 5] = 2;
+
+    struct Case {
+        const char* what;
+        Bytes images;
+        std::string out;
+        std::string err;
+    };
+    const std::string malformed = "Converting frame: walk\nMalformed -IMAGES.OPT file: ";
+    std::vector<Case> cases = {
+        {"unknown name", ImagesOpt({{Frame("nobody")}}),
+         "Converting frame: nobody\nCannot find record for frame nobody\n", ""},
+        {"name differing in case", ImagesOpt({{Frame("WALK")}}),
+         "Converting frame: WALK\nCannot find record for frame WALK\n", ""},
+        {"name of 256 bytes", ImagesOpt({{Frame(longName)}}),
+         "Malformed -IMAGES.OPT file: a name longer than 255 bytes\n", ""},
+        {"ends inside a name", cutInName, "Malformed -IMAGES.OPT file: the file ends inside a frame record\n", ""},
+        {"ends inside a frame header", cutInHeader, malformed + "the file ends inside a frame record\n", ""},
+        {"ends inside a piece", cutInPiece, malformed + "the file ends inside a piece record\n", ""},
+        {"more pieces than the file holds", morePiecesThanThere, malformed + "the file ends inside a piece record\n",
+         ""},
+        {"more frames than the file holds", Bytes(1035, 0), "", ""},
+        {"width 0", ImagesOpt({{FrameRecord{"walk", 0, 4, {}}}}),
+         malformed + "a frame width or height outside 1 to 65500\n", ""},
+        {"height -1", ImagesOpt({{FrameRecord{"walk", 4, -1, {}}}}),
+         malformed + "a frame width or height outside 1 to 65500\n", ""},
+        {"width 65501", ImagesOpt({{FrameRecord{"walk", 65501, 1, {}}}}),
+         malformed + "a frame width or height outside 1 to 65500\n", ""},
+        {"too many pixels", ImagesOpt({{FrameRecord{"walk", 65500, 65500, {}}}}),
+         "Converting frame: walk\nFrame walk is too large: 65500x65500 pixels\n", ""},
+    };
+    // The frame count of "more frames than the file holds".
+    AppendLe32(&cases[7].images, 1);
+    cases[7].out = "Malformed -IMAGES.OPT file: the file ends inside a frame record\n";
+    for (const char* name : {"/abs", "\\abs", "C:x", "a\\..\\..\\frames-escape", ".."}) {
+        cases.push_back({"unsafe name", ImagesOpt({{Frame(name)}}), std::string("Converting frame: ") + name + "\n",
+                         std::string("Cannot create file ") + name + "\n"});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(" ") + c.out);
+        ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", c.images));
+        Assembly run = Assemble(table);
+        EXPECT_EQ(run.end, RunEndsWith(1));
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        // Nothing of a failed frame is left, and nothing escaped.
+        EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"-IMAGES.OPT", "00000005.jpg"}));
+    }
+    EXPECT_FALSE(FileExists(dir_.path() + "/../frames-escape.bmp"));
+    EXPECT_FALSE(FileExists(dir_.path() + "/../frames-escape.jpg"));
+
+    // A sheet that cannot be decoded: the JPEG step's own message.
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("nosheet")}})));
+    Assembly run = Assemble(table);
+    EXPECT_EQ(run.end, RunEndsWith(1));
+    EXPECT_EQ(run.out, "Converting frame: nosheet\n");
+    EXPECT_NE(run.err.find("00000009.jpg"), std::string::npos) << run.err;
+}
+
+TEST_F(AssembleTest, AMissingImagesTableEndsTheRunWithStatus1)
+{
+    for (const IndexTable& table : {IndexTable{}, IndexTable{Entry(5, "walk", 0, 0)}}) {
+        Assembly run = Assemble(table);
+        EXPECT_EQ(run.end, RunEndsWith(1));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "Cannot open -IMAGES.OPT file\n");
+    }
+}
+
+}  // namespace

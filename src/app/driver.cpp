@@ -9,13 +9,10 @@
 #include "container/records.h"
 #include "frames/assemble.h"
 #include "frames/index_table.h"
+#include "platform/file_ptr.h"
 #include "platform/files.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 // Opens the container for reading; a directory is no container.
 FILE* OpenContainer(const char* path)
@@ -44,7 +41,7 @@ int RunExtractor(int argc, char** argv)
     RemoveFile("-IMAGES.OPT");
     RemoveFile("-INDEX.OPT");
 
-    std::unique_ptr<FILE, FileCloser> container(OpenContainer(path));
+    FilePtr container(OpenContainer(path));
     if (!container) {
         std::fprintf(stderr, "Cannot open file %s\n", path);
         return kFailedRun;

@@ -8,6 +8,7 @@
 #include "common/le.h"
 #include "container/names.h"
 #include "convert/png_convert.h"
+#include "platform/file_ptr.h"
 #include "platform/files.h"
 
 namespace {
@@ -17,10 +18,6 @@ constexpr size_t kEntrySize = kNameField + 4;
 // Record data moves to its file in chunks of this size, so memory does not
 // grow with a record's size.
 constexpr size_t kCopyChunk = size_t{1} << 20;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 // Copies `size` bytes from `offset` of the container into `out`; returns the
 // number of bytes that the container held.
@@ -86,7 +83,7 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
 
         // No name may lead out of the working directory, replace the
         // converter that the run starts next, or overwrite the container.
-        std::unique_ptr<FILE, FileCloser> out;
+        FilePtr out;
         if (terminated && IsSafeOutputName(name) && !IsConverterName(name)) {
             out.reset(CreateOutputFile(NativePath(name).c_str(), file));
         }

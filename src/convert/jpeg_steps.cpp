@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_ptr.h"
 #include "platform/jpeg_codec.h"
 #include "platform/raw_file.h"
 #include "raster/bitmap.h"
@@ -25,11 +26,6 @@ int BlockRows(int64_t stride, int32_t height)
 {
     return static_cast<int>(std::clamp<int64_t>(kBlockBytes / stride, 1, height));
 }
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 bool EncodeFailed(const char* bmpPath, const char* reason)
 {

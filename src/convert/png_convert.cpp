@@ -6,6 +6,7 @@
 
 #include "convert/jpeg_steps.h"
 #include "convert/pnm_reader.h"
+#include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "raster/bitmap.h"
@@ -15,10 +16,6 @@ namespace {
 constexpr const char* kConverterPath = "./png2pnm.exe";
 constexpr const char* kConverterName = "png2pnm.exe";
 constexpr const char* kTemporaryName = "$$tmp$$.$$$";
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -32,7 +29,7 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
     RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
     std::printf("done\n");
 
-    std::unique_ptr<FILE, FileCloser> pnm(std::fopen(kTemporaryName, "rb"));
+    FilePtr pnm(std::fopen(kTemporaryName, "rb"));
     if (!pnm) {
         std::fprintf(stderr, "Cannot open file %s\n", kTemporaryName);
         return RunEndsWith(kFailedRun);

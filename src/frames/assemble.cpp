@@ -10,12 +10,11 @@
 #include "convert/jpeg_steps.h"
 #include "frames/images_table.h"
 #include "frames/piece_copy.h"
+#include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "raster/bitmap.h"
 
 namespace {
-
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 // Frame names to their index entries, letter case mattering; the first entry
 // in table order wins, as a scan of the table from its start would give.
@@ -149,7 +148,7 @@ RunEnd AssembleFrames(const IndexTable& table)
 
 RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log)
 {
-    FilePtr images(std::fopen(kImagesFile, "rb"), std::fclose);
+    FilePtr images(std::fopen(kImagesFile, "rb"));
     if (!images) {
         std::fprintf(stderr, "Cannot open -IMAGES.OPT file\n");
         return RunEndsWith(kFailedRun);

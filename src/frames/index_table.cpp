@@ -5,6 +5,7 @@
 
 #include "frames/anim_index.h"
 #include "frames/opt_stream.h"
+#include "platform/file_ptr.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ constexpr const char* kAnimsFile = "-ANIMS.OPT";
 constexpr long kSkippedAfterName = 8;
 // The fewest bytes an index entry takes: its ID, a NUL and the skipped bytes.
 constexpr long kSmallestEntry = 4 + 1 + kSkippedAfterName;
-
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 // Bytes from the stream's position to its end; 0 when it cannot be told.
 long RemainingBytes(FILE* file)
@@ -78,12 +77,12 @@ RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table)
 
 RunEnd LoadIndexTable(IndexTable* table)
 {
-    FilePtr indexFile(std::fopen(kIndexFile, "rb"), std::fclose);
+    FilePtr indexFile(std::fopen(kIndexFile, "rb"));
     if (!indexFile) {
         std::fprintf(stderr, "Cannot open -INDEX.OPT file\n");
         return RunEndsWith(kFailedRun);
     }
-    FilePtr animsFile(std::fopen(kAnimsFile, "rb"), std::fclose);
+    FilePtr animsFile(std::fopen(kAnimsFile, "rb"));
     if (!animsFile) {
         std::fprintf(stderr, "Cannot open -ANIMS.OPT file\n");
         return RunEndsWith(kFailedRun);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/le.h"
+#include "platform/file_ptr.h"
 #include "platform/raw_file.h"
 #include "raster/bitmap.h"
 
@@ -23,10 +24,6 @@ constexpr size_t kBitsPerPixelOffset = 28;
 constexpr size_t kImageSizeOffset = 34;
 
 constexpr uint32_t kInfoHeaderSize = 40;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -117,7 +114,7 @@ bool FBitmap::SaveBmp(const char* path) const
         std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
         return false;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "wb"));
+    FilePtr file(std::fopen(path, "wb"));
     if (file == nullptr) {
         std::printf("Cannot create bitmap file %s!", path);
         return false;

@@ -3,7 +3,6 @@
 // lookup are linear, so the time per frame stays flat as the tables grow.
 // The index table alone, read in process, is measured the same way.
 #include <fcntl.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "frames/index_table.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
+#include "writer/png_writer.h"
 
 namespace {
 
@@ -35,17 +35,7 @@ Bytes SheetPng(int sheet)
                                    static_cast<unsigned char>(sheet * 30)});
         }
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSide;
-    image.height = kSide;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
-    Bytes png(size);
-    png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
-    png.resize(size);
-    return png;
+    return PngFromRgb(kSide, kSide, rgb);
 }
 
 std::string FrameName(int frame)

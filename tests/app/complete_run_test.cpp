@@ -1,7 +1,6 @@
 // The tool run end to end through the frame assembly: a complete run on a
 // container with PNG sheets and the three option tables, and the exits of the
 // frame phases.
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
+#include "writer/png_writer.h"
 
 namespace {
 
@@ -43,16 +43,8 @@ Bytes SheetPng(int sheet, int blocksX, int blocksY)
                                    static_cast<unsigned char>(colour.blue)});
         }
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr));
-    Bytes png(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr));
-    png.resize(size);
+    Bytes png = PngFromRgb(width, height, rgb);
+    EXPECT_FALSE(png.empty());
     return png;
 }
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+namespace {
+
+constexpr unsigned kRunSeconds = 300;
+
+}  // namespace
 
 TempDir::TempDir()
 {
@@ -58,8 +61,8 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     }
     argv.push_back(nullptr);
 
-    // posix_spawn has no portable "change directory" action before glibc 2.29's
-    // extension; fork keeps this simple and confined to the tests.
+    // The child changes into the working directory before it starts the
+    // program; fork keeps that simple and confined to the tests.
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -72,6 +75,8 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // A program that hangs is ended instead of the whole test run.
+        alarm(kRunSeconds);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

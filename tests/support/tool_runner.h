@@ -29,7 +29,8 @@ struct ToolResult {
 };
 
 // Runs `program` with `args` (argv[0] included) in `workDir`, standard input
-// empty, and collects standard output and standard error.
+// empty, and collects standard output and standard error.  A program still
+// running after five minutes is killed (status -1).
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workDir);
 

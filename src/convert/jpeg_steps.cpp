@@ -1,5 +1,5 @@
 // The two file-to-file JPEG steps.  Both stream in one pass: BMP rows go to
-// the encoder and decoded rows go to the BMP file in small blocks, in the
+// the encoder and decoded rows go to the BMP file in blocks, in the
 // BMP's own blue-green-red order, with no FBitmap in between.
 #include "convert/jpeg_steps.h"
 
@@ -17,15 +17,9 @@
 
 namespace {
 
-// Rows move between the BMP file and the codec in blocks of about this many
-// bytes (at least one row): one read or write per block instead of one per
-// row cuts the file system's share of a step by about half.
-constexpr int64_t kBlockBytes = 256 * 1024;
-
-int BlockRows(int64_t stride, int32_t height)
-{
-    return static_cast<int>(std::clamp<int64_t>(kBlockBytes / stride, 1, height));
-}
+// JPEG files go through stdio buffers of this size: few system calls for
+// libjpeg's small reads and writes.
+constexpr size_t kJpegFileBuffer = 256 * 1024;
 
 bool EncodeFailed(const char* bmpPath, const char* reason)
 {
@@ -77,6 +71,7 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
         const std::string reason = "cannot create " + name;
         return EncodeFailed(bmpPath, reason.c_str());
     }
+    std::setvbuf(out.get(), nullptr, _IOFBF, kJpegFileBuffer);
 
     JpegEncoder encoder = NewJpegEncoder();
     if (!StartJpegEncode(encoder.get(), out.get(), header.width, header.height, JpegSampleOrder::kBgr)) {
@@ -86,7 +81,7 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
     // first.  Each block of rows is read at once from its place in the file
     // and given to the encoder from its last row back.
     const int64_t stride = BmpRowStride(header.width);
-    const int blockRows = BlockRows(stride, header.height);
+    const int blockRows = BmpBlockRows(stride, header.height);
     std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
     for (int32_t top = 0; top < header.height; top += blockRows) {
         const int32_t rows = std::min(blockRows, header.height - top);
@@ -127,6 +122,7 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
     if (in == nullptr) {
         return DecodeFailed(jpegPath, "the file cannot be opened");
     }
+    std::setvbuf(in.get(), nullptr, _IOFBF, kJpegFileBuffer);
     JpegDecoder decoder = NewJpegDecoder();
     int width = 0;
     int height = 0;
@@ -160,7 +156,7 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
     // written at once.  The decoder fills width x 3 bytes of each row; the
     // pad bytes stay zero.
     const int64_t stride = BmpRowStride(width);
-    const int blockRows = BlockRows(stride, height);
+    const int blockRows = BmpBlockRows(stride, height);
     std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
     for (int top = 0; top < height; top += blockRows) {
         const int rows = std::min(blockRows, height - top);

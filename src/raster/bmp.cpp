@@ -1,12 +1,12 @@
 // FBitmap's 24-bit BMP reader and writer.
 #include "raster/bmp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "common/le.h"
-#include "platform/file_ptr.h"
 #include "platform/raw_file.h"
 #include "raster/bitmap.h"
 
@@ -78,26 +78,38 @@ bool FBitmap::LoadBmp(const char* path)
 
     const size_t count = static_cast<size_t>(int64_t{header.width} * header.height);
     auto newPixels = std::make_unique<FPixel[]>(count);
-    const auto stride = static_cast<size_t>(BmpRowStride(header.width));
-    std::vector<unsigned char> row(stride);
-    file.Seek(header.dataOffset, SEEK_SET);
-    // The first stored row is the bottom row.  Once the file runs short the
-    // remaining pixels keep their zero.
-    for (int32_t y = header.height - 1; y >= 0; --y) {
-        const size_t got = file.Read(row.data(), stride);
-        if (got < stride) {
-            std::memset(row.data() + got, 0, stride - got);
+    const int64_t stride = BmpRowStride(header.width);
+    const int32_t blockRows = BmpBlockRows(stride, header.height);
+    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    // The first stored row is the bottom row; each block of stored rows is
+    // read at once.  Once the file runs short the remaining pixels keep their
+    // zero.
+    int64_t offset = header.dataOffset;
+    for (int32_t done = 0; done < header.height && stride > 0;) {
+        const int32_t rows = std::min(blockRows, header.height - done);
+        const size_t want = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+        const size_t got = file.ReadAt(offset, block.data(), want);
+        if (got < want) {
+            std::memset(block.data() + got, 0, want - got);
         }
-        FPixel* out = newPixels.get() + static_cast<size_t>(y) * static_cast<size_t>(header.width);
-        const unsigned char* in = row.data();
-        for (int32_t x = 0; x < header.width; ++x, in += 3) {
-            out[x].blue = in[0];
-            out[x].green = in[1];
-            out[x].red = in[2];
+        // Rows the file supplied at least in part.
+        const auto supplied = static_cast<int32_t>(std::min<size_t>(rows, (got + static_cast<size_t>(stride) - 1) /
+                                                                              static_cast<size_t>(stride)));
+        for (int32_t k = 0; k < supplied; ++k) {
+            const int32_t y = header.height - 1 - (done + k);
+            FPixel* out = newPixels.get() + static_cast<size_t>(y) * static_cast<size_t>(header.width);
+            const unsigned char* in = block.data() + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            for (int32_t x = 0; x < header.width; ++x, in += 3) {
+                out[x].blue = in[0];
+                out[x].green = in[1];
+                out[x].red = in[2];
+            }
         }
-        if (got < stride) {
+        if (got < want) {
             break;
         }
+        done += rows;
+        offset += static_cast<int64_t>(want);
     }
 
     pixels = std::move(newPixels);
@@ -114,27 +126,38 @@ bool FBitmap::SaveBmp(const char* path) const
         std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
         return false;
     }
-    FilePtr file(std::fopen(path, "wb"));
-    if (file == nullptr) {
+    RawFile file;
+    if (!file.CreateForWriting(path)) {
         std::printf("Cannot create bitmap file %s!", path);
         return false;
     }
     unsigned char headerBytes[kBmpHeaderSize];
     BuildBmpHeader(width, height, headerBytes);
-    std::fwrite(headerBytes, 1, sizeof headerBytes, file.get());
+    int64_t offset = 0;
+    file.WriteAt(offset, headerBytes, sizeof headerBytes);
+    offset += static_cast<int64_t>(sizeof headerBytes);
 
-    // Pad bytes stay zero from here on.
-    const auto stride = static_cast<size_t>(BmpRowStride(width));
-    std::vector<unsigned char> row(stride);
-    for (int32_t y = height - 1; y >= 0 && stride > 0; --y) {
-        const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        unsigned char* out = row.data();
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            out[0] = in[x].blue;
-            out[1] = in[x].green;
-            out[2] = in[x].red;
+    // Stored bottom row first, a block of rows per write.  Pad bytes stay
+    // zero from here on.
+    const int64_t stride = BmpRowStride(width);
+    const int32_t blockRows = BmpBlockRows(stride, height);
+    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    for (int32_t done = 0; done < height && stride > 0;) {
+        const int32_t rows = std::min(blockRows, height - done);
+        for (int32_t k = 0; k < rows; ++k) {
+            const int32_t y = height - 1 - (done + k);
+            const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
+            unsigned char* out = block.data() + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            for (int32_t x = 0; x < width; ++x, out += 3) {
+                out[0] = in[x].blue;
+                out[1] = in[x].green;
+                out[2] = in[x].red;
+            }
         }
-        std::fwrite(row.data(), 1, stride, file.get());
+        const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+        file.WriteAt(offset, block.data(), size);
+        offset += static_cast<int64_t>(size);
+        done += rows;
     }
     return true;
 }

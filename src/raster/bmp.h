@@ -26,6 +26,18 @@ inline int64_t BmpRowStride(int32_t width)
     return (int64_t{width} * 3 + 3) & ~int64_t{3};
 }
 
+// Rows move between a BMP file and memory in blocks of about this many bytes
+// (at least one row): one read or write per block, never one per row.
+inline constexpr int64_t kBmpBlockBytes = 256 * 1024;
+
+// Rows per block for rows of `stride` bytes in a picture `height` rows high
+// (at least 1).
+inline int32_t BmpBlockRows(int64_t stride, int32_t height)
+{
+    const int64_t rows = stride > 0 ? kBmpBlockBytes / stride : height;
+    return static_cast<int32_t>(rows < 1 ? 1 : (rows > height ? (height > 0 ? height : 1) : rows));
+}
+
 // The 54 header bytes the writer puts before the rows of a width x height
 // picture ("BM", sizes, 40-byte information header, 1 plane, 24 bits, no
 // compression, everything else zero).  The size must be acceptable.

@@ -1,6 +1,7 @@
 #include "frames/assemble.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +31,12 @@ NameIndex IndexNames(const IndexTable& table)
     return names;
 }
 
-// One sheet at a time, for one image entry.  Record ID 0 stands for no sheet.
-struct SheetCache {
-    std::unique_ptr<FBitmap> raster = std::make_unique<FBitmap>();
-    uint32_t id = 0;
+// The sheet in use within one image entry, and the sheets kept across image
+// entries.  Record ID 0 stands for no sheet.
+struct Sheets {
+    std::shared_ptr<const FBitmap> held;
+    uint32_t heldId = 0;
+    SheetCache cache;
 };
 
 std::string HexName(uint32_t value, const char* suffix)
@@ -43,26 +46,65 @@ std::string HexName(uint32_t value, const char* suffix)
     return buffer;
 }
 
-RunEnd LoadSheet(uint32_t id, SheetCache* cache, AssembleLog* log)
+// A sheet is decoded from "%08x.jpg" through the short-lived bitmap
+// "%08x.bmp" the first time it is needed, and taken from the cache later.
+RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
 {
+    sheets->held.reset();
+    sheets->heldId = 0;
+    if (auto kept = FindSheet(&sheets->cache, id)) {
+        sheets->held = std::move(kept);
+        sheets->heldId = id;
+        return RunGoesOn();
+    }
     const std::string bmpName = HexName(id, ".bmp");
     const std::string jpegName = HexName(id, ".jpg");
-    // The held sheet goes first, so that at most one sheet is in memory.
-    cache->raster = std::make_unique<FBitmap>();
-    cache->id = 0;
     if (log != nullptr) {
         log->decodedSheets.push_back(id);
     }
     if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str())) {
         return RunEndsWith(kFailedRun);
     }
-    if (!cache->raster->Load(bmpName.c_str())) {
+    auto raster = std::make_shared<FBitmap>();
+    if (!raster->Load(bmpName.c_str())) {
         std::printf("Cannot find file %s\n", bmpName.c_str());
         return RunEndsWith(kFailedRun);
     }
     RemoveFile(bmpName.c_str());
-    cache->id = id;
+    KeepSheet(&sheets->cache, id, raster);
+    sheets->held = std::move(raster);
+    sheets->heldId = id;
     return RunGoesOn();
+}
+
+// A frame named like a sheet ("0000001f") replaces that sheet's JPEG file.
+// The sheet in use serves on for its image entry, but a later one must read
+// the file again, as it would without the cache.  Any last component of 8
+// hexadecimal digits counts, in either letter case: forgetting a sheet costs
+// only a decode.
+void ForgetSheetNamedBy(const std::string& frameName, Sheets* sheets)
+{
+    const size_t slash = frameName.find_last_of("\\/");
+    const std::string_view last =
+        std::string_view(frameName).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (last.size() != 8) {
+        return;
+    }
+    uint32_t id = 0;
+    for (char c : last) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return;
+        }
+        id = (id << 4) | static_cast<uint32_t>(digit);
+    }
+    ForgetSheet(&sheets->cache, id);
 }
 
 // Writes the frame as "<name>.jpg", then moves it to "%08x/%08x.jpg"
@@ -91,7 +133,7 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
 }
 
 // Reads one frame record, cuts the frame out of its sheet and stores it.
-RunEnd AssembleFrame(FILE* images, const NameIndex& names, SheetCache* cache, AssembleLog* log, std::string* name)
+RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, AssembleLog* log, std::string* name)
 {
     if (RunEnd end = ReadFrameName(images, name)) {
         return end;
@@ -108,12 +150,12 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, SheetCache* cache, As
     // held for the other frames stays.
     const FBitmap* sheet = nullptr;
     if (entry.id != 0) {
-        if (entry.id != cache->id) {
-            if (RunEnd end = LoadSheet(entry.id, cache, log)) {
+        if (entry.id != sheets->heldId) {
+            if (RunEnd end = LoadSheet(entry.id, sheets, log)) {
                 return end;
             }
         }
-        sheet = cache->raster.get();
+        sheet = sheets->held.get();
     }
 
     FrameHeader header;
@@ -136,17 +178,41 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, SheetCache* cache, As
             CopyPiece(*sheet, frame.get(), piece);
         }
     }
-    return StoreFrame(std::move(frame), *name, entry);
+    RunEnd end = StoreFrame(std::move(frame), *name, entry);
+    ForgetSheetNamedBy(*name, sheets);
+    return end;
 }
 
 }  // namespace
 
+AssembleSettings AssembleSettingsFromEnvironment()
+{
+    AssembleSettings settings;
+    if (const char* text = std::getenv("MORVANE_SHEET_CACHE_MIB")) {
+        int64_t mib = 0;
+        bool plain = *text != '\0';
+        for (const char* c = text; *c != '\0' && plain; ++c) {
+            plain = *c >= '0' && *c <= '9' && mib < (int64_t{1} << 40);
+            mib = mib * 10 + (*c - '0');
+        }
+        if (plain) {
+            settings.sheetCacheBytes = mib << 20;
+        }
+    }
+    return settings;
+}
+
 RunEnd AssembleFrames(const IndexTable& table)
 {
-    return AssembleFrames(table, nullptr);
+    return AssembleFrames(table, AssembleSettingsFromEnvironment(), nullptr);
 }
 
 RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log)
+{
+    return AssembleFrames(table, AssembleSettingsFromEnvironment(), log);
+}
+
+RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log)
 {
     FilePtr images(std::fopen(kImagesFile, "rb"));
     if (!images) {
@@ -155,6 +221,8 @@ RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log)
     }
     const NameIndex names = IndexNames(table);
     std::string name;
+    Sheets sheets;
+    sheets.cache.budget = settings.sheetCacheBytes;
     // One image entry per index entry; the n-th has no other tie to the n-th
     // index entry.  Entries beyond those are never read.
     for (size_t i = 0; i < table.size(); ++i) {
@@ -164,9 +232,11 @@ RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log)
         if (!ReadImageEntry(images.get(), &frameCount)) {
             break;
         }
-        SheetCache cache;
+        // Each image entry starts without a sheet in use.
+        sheets.held.reset();
+        sheets.heldId = 0;
         for (int32_t frame = 0; frame < frameCount; ++frame) {
-            if (RunEnd end = AssembleFrame(images.get(), names, &cache, log, &name)) {
+            if (RunEnd end = AssembleFrame(images.get(), names, &sheets, log, &name)) {
                 return end;
             }
         }

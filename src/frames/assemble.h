@@ -7,6 +7,18 @@
 
 #include "common/run_end.h"
 #include "frames/index_table.h"
+#include "frames/sheet_cache.h"
+
+// How the frame assembly may use memory.
+struct AssembleSettings {
+    // Decoded sheets kept across image entries (MORVANE_SHEET_CACHE_MIB,
+    // in MiB); 0 keeps none, and each image entry decodes its sheets afresh.
+    int64_t sheetCacheBytes = kDefaultSheetCacheBytes;
+};
+
+// The settings as the environment gives them; a variable that is unset or
+// not a plain decimal number leaves its default.
+AssembleSettings AssembleSettingsFromEnvironment();
 
 RunEnd AssembleFrames(const IndexTable& table);
 
@@ -17,3 +29,4 @@ struct AssembleLog {
 
 // AssembleFrames that also records into *log (which may be null).
 RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log);
+RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log);

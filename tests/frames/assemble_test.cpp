@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,12 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(chdir(oldDir_.c_str()), 0); }
 
-    static Assembly Assemble(const IndexTable& table)
+    static Assembly Assemble(const IndexTable& table, const AssembleSettings& settings = AssembleSettings())
     {
         Assembly run;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        run.end = AssembleFrames(table, &run.log);
+        run.end = AssembleFrames(table, settings, &run.log);
         std::fflush(stdout);
         run.out = testing::internal::GetCapturedStdout();
         run.err = testing::internal::GetCapturedStderr();
@@ -119,6 +120,7 @@ protected:
 
     TempDir dir_;
     std::string oldDir_;
+    FBitmap frame_;
 };
 
 TEST_F(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
@@ -172,31 +174,153 @@ TEST_F(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
     EXPECT_EQ(ListDirectory("00000003"), (std::vector<std::string>{"00000000.jpg", "00000001.jpg"}));
 }
 
-TEST_F(AssembleTest, OneSheetIsHeldAndForgottenAtEveryImageEntry)
+// Every file under `path` with its bytes, named from `path` on; directories
+// as names ending in "/".
+std::map<std::string, Bytes> Snapshot(const std::string& path, const std::string& prefix = "")
 {
-    WriteSheet(5);
-    WriteSheet(7);
-    const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "b", 0, 1), Entry(7, "c", 0, 2),
-                              Entry(5, "d", 0, 3), Entry(5, "e", 1, 0), Entry(5, "f", 1, 1)};
-    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({
-                                                    {Frame("a"), Frame("b"), Frame("c"), Frame("d")},
-                                                    {Frame("e")},
-                                                    {Frame("f")},
-                                                })));
-    Assembly run = Assemble(table);
-    EXPECT_FALSE(run.end.has_value()) << run.err;
-    EXPECT_EQ(run.log.decodedSheets, (std::vector<uint32_t>{5, 7, 5, 5, 5}));
-    for (const char* target : {"00000000/00000000.jpg", "00000000/00000002.jpg", "00000000/00000003.jpg",
-                               "00000001/00000000.jpg", "00000001/00000001.jpg"}) {
-        EXPECT_TRUE(FileExists(target)) << target;
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : ListDirectory(path)) {
+        const std::string full = path + "/" + name;
+        if (IsDirectory(full)) {
+            files[prefix + name + "/"] = {};
+            files.merge(Snapshot(full, prefix + name + "/"));
+        } else {
+            files[prefix + name] = ReadFileBytes(full);
+        }
     }
-    FBitmap frame;
-    ASSERT_TRUE(LoadFrame("00000000/00000002.jpg", &frame));
-    ExpectBlock(frame, 0, 0, BlockColour(7, 0, 0));
+    return files;
+}
+
+void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> expectedNames;
+    for (const auto& [name, bytes] : files) {
+        names.push_back(name);
+    }
+    for (const auto& [name, bytes] : expected) {
+        expectedNames.push_back(name);
+    }
+    ASSERT_EQ(names, expectedNames);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_TRUE(bytes == expected.at(name)) << name;
+    }
+}
+
+// The cache decides only how often a sheet is decoded: every budget leaves
+// the same files and prints the same lines.  Without a budget each image
+// entry decodes its sheets afresh; with the room of one sheet the last sheet
+// serves on; the default keeps both.
+TEST_F(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
+{
+    const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "b", 0, 1), Entry(7, "c", 0, 2),
+                              Entry(5, "d", 0, 3), Entry(5, "e", 1, 0), Entry(7, "f", 1, 1)};
+    const Bytes images = ImagesOpt({
+        {Frame("a"), Frame("b"), Frame("c"), Frame("d")},
+        {Frame("e")},
+        {Frame("f")},
+    });
+    const int64_t oneSheet = 48 * 32 * 4;
+    struct Case {
+        int64_t budget;
+        std::vector<uint32_t> decoded;
+    };
+    const Case cases[] = {
+        {0, {5, 7, 5, 5, 7}},
+        {oneSheet, {5, 7, 5, 7}},
+        {oneSheet * 2 - 1, {5, 7, 5, 7}},
+        {kDefaultSheetCacheBytes, {5, 7}},
+    };
+    std::map<std::string, Bytes> first;
+    std::string firstOut;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        const std::string dir = "budget" + std::to_string(c.budget);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        WriteSheet(5);
+        WriteSheet(7);
+        ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", images));
+        AssembleSettings settings;
+        settings.sheetCacheBytes = c.budget;
+        Assembly run = Assemble(table, settings);
+        ASSERT_EQ(chdir(".."), 0);
+        EXPECT_FALSE(run.end.has_value()) << run.err;
+        EXPECT_EQ(run.log.decodedSheets, c.decoded);
+        const std::map<std::string, Bytes> files = Snapshot(dir);
+        if (first.empty()) {
+            first = files;
+            firstOut = run.out;
+            continue;
+        }
+        EXPECT_EQ(run.out, firstOut);
+        ExpectSameFiles(files, first);
+    }
+    ASSERT_TRUE(LoadFrame("budget0/00000000/00000002.jpg", &frame_));
+    ExpectBlock(frame_, 0, 0, BlockColour(7, 0, 0));
     // The sheets stay; their short-lived bitmaps do not.
-    EXPECT_TRUE(FileExists("00000005.jpg"));
-    EXPECT_FALSE(FileExists("00000005.bmp"));
-    EXPECT_FALSE(FileExists("00000007.bmp"));
+    EXPECT_EQ(ListDirectory("budget0"),
+              (std::vector<std::string>{"-IMAGES.OPT", "00000000", "00000001", "00000005.jpg", "00000007.jpg"}));
+}
+
+// A frame named like a sheet replaces the sheet's JPEG file and moves it
+// away.  The sheet in use serves on for its image entry; a later entry reads
+// the file again, whatever the cache holds: it takes the frame's picture when
+// the move left it in place, and fails when the file has moved away.
+TEST_F(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
+{
+    const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "00000005", 0, 1), Entry(5, "b", 0, 2),
+                              Entry(5, "c", 1, 0)};
+    const Bytes images = ImagesOpt({{Frame("a"), Frame("00000005"), Frame("b")}, {Frame("c")}});
+    for (bool targetExists : {false, true}) {
+        std::map<std::string, Bytes> first;
+        std::string firstOut;
+        std::string firstErr;
+        for (int64_t budget : {int64_t{0}, kDefaultSheetCacheBytes}) {
+            SCOPED_TRACE(std::to_string(budget) + (targetExists ? " target exists" : ""));
+            const std::string dir = std::string(targetExists ? "kept" : "moved") + std::to_string(budget);
+            ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            WriteSheet(5);
+            ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", images));
+            if (targetExists) {
+                ASSERT_EQ(mkdir("00000000", 0755), 0);
+                WriteFileText("00000000/00000001.jpg", "earlier frame");
+            }
+            AssembleSettings settings;
+            settings.sheetCacheBytes = budget;
+            Assembly run = Assemble(table, settings);
+            ASSERT_EQ(chdir(".."), 0);
+            EXPECT_EQ(run.log.decodedSheets, (std::vector<uint32_t>{5, 5}));
+            if (targetExists) {
+                EXPECT_FALSE(run.end.has_value()) << run.err;
+            } else {
+                EXPECT_EQ(run.end, RunEndsWith(1));
+                EXPECT_EQ(run.err, "JPEG decoding of 00000005.jpg failed: the file cannot be opened\n");
+            }
+            const std::map<std::string, Bytes> files = Snapshot(dir);
+            if (first.empty()) {
+                first = files;
+                firstOut = run.out;
+                firstErr = run.err;
+                continue;
+            }
+            EXPECT_EQ(run.out, firstOut);
+            EXPECT_EQ(run.err, firstErr);
+            ExpectSameFiles(files, first);
+        }
+        if (targetExists) {
+            // Frame "c" was cut from the frame that took the sheet's name.
+            FBitmap frame;
+            ASSERT_TRUE(LoadFrame("kept0/00000001/00000000.jpg", &frame));
+            ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
+            EXPECT_EQ(ReadFileText("kept0/00000000/00000001.jpg"), "earlier frame");
+        } else {
+            EXPECT_FALSE(FileExists("moved0/00000005.jpg"));
+            EXPECT_TRUE(FileExists("moved0/00000000/00000001.jpg"));
+            EXPECT_FALSE(FileExists("moved0/00000001"));
+        }
+    }
 }
 
 TEST_F(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
@@ -228,7 +352,7 @@ TEST_F(AssembleTest, ImageEntriesFollowTheIndexTableInNumberOnly)
     Assembly run = Assemble(table);
     EXPECT_FALSE(run.end.has_value()) << run.err;
     EXPECT_EQ(run.out, "Converting frame: dup\nConverting frame: lost\n");
-    EXPECT_EQ(run.log.decodedSheets, (std::vector<uint32_t>{5, 5}));
+    EXPECT_EQ(run.log.decodedSheets, std::vector<uint32_t>{5});
     EXPECT_TRUE(FileExists("00000004/00000002.jpg"));
     EXPECT_TRUE(FileExists("ffffffff/00000000.jpg"));
     EXPECT_FALSE(FileExists("00000009"));

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "container/extract.h"
 #include "container/records.h"
+#include "convert/png_convert.h"
 #include "frames/assemble.h"
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
@@ -26,6 +28,31 @@ FILE* OpenContainer(const char* path)
     return file;
 }
 
+void PrintHelp()
+{
+    std::printf(
+        "Usage: MorvaneExtractor <filename>\n"
+        "       MorvaneExtractor -h | --help | --version\n"
+        "\n"
+        "Unpacks the data container <filename> into the working directory:\n"
+        "  - every file its directory names, under that name;\n"
+        "  - a JPEG file %%08x.jpg (the record ID) for every PNG sprite sheet;\n"
+        "  - one directory %%08x per animation, one JPEG file %%08x.jpg per frame;\n"
+        "then prints a summary.  Existing files are replaced, existing frames kept.\n"
+        "Only the first argument is used; a container whose name begins with '-'\n"
+        "is given as ./-name.\n"
+        "\n"
+        "The sheets are converted by ./png2pnm.exe, which must be in the working\n"
+        "directory: copy it from %s.\n"
+        "\n"
+        "Exit status: 0 for a complete run (and for -h, --help, --version), 1 when\n"
+        "the run failed; one message says why.\n"
+        "\n"
+        "Environment: the tool reads no variable of its own; png2pnm.exe inherits\n"
+        "the environment.\n",
+        ConverterHome().c_str());
+}
+
 }  // namespace
 
 int RunExtractor(int argc, char** argv)
@@ -35,6 +62,14 @@ int RunExtractor(int argc, char** argv)
         return kFailedRun;
     }
     const char* path = argv[1];
+    if (std::strcmp(path, "-h") == 0 || std::strcmp(path, "--help") == 0) {
+        PrintHelp();
+        return 0;
+    }
+    if (std::strcmp(path, "--version") == 0) {
+        std::printf("MorvaneExtractor %s\n", MORVANE_VERSION);
+        return 0;
+    }
 
     // Option tables of an earlier run must not be taken for this container's.
     RemoveFile("-ANIMS.OPT");

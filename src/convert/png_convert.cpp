@@ -1,8 +1,10 @@
 #include "convert/png_convert.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "convert/jpeg_steps.h"
 #include "convert/pnm_reader.h"
@@ -17,7 +19,47 @@ constexpr const char* kConverterPath = "./png2pnm.exe";
 constexpr const char* kConverterName = "png2pnm.exe";
 constexpr const char* kTemporaryName = "$$tmp$$.$$$";
 
+// One line on stderr naming the converter and why it did not convert `name`:
+// it could not be started, or it ended by a signal or with a status other
+// than 0.  The conversion goes on as before; without output it fails on the
+// temporary file.
+void ReportConverterFailure(const ProgramOutcome& outcome, const char* name)
+{
+    switch (outcome.end) {
+    case ProgramEnd::kNotStarted:
+        std::fprintf(stderr, "Cannot start %s: %s (copy %s from %s into the working directory)\n", kConverterPath,
+                     outcome.reason.c_str(), kConverterName, ConverterHome().c_str());
+        break;
+    case ProgramEnd::kKilled:
+        std::fprintf(stderr, "%s ended by signal %d (%s) on %s\n", kConverterPath, outcome.code,
+                     outcome.reason.c_str(), name);
+        break;
+    case ProgramEnd::kExited:
+        if (outcome.code != 0) {
+            std::fprintf(stderr, "%s ended with status %d on %s\n", kConverterPath, outcome.code, name);
+        }
+        break;
+    }
+}
+
 }  // namespace
+
+std::string ConverterHome()
+{
+    const std::string self = RunningProgramDirectory();
+    if (self.empty()) {
+        return MORVANE_CONVERTER_INSTALL_DIR;
+    }
+    // A build directory, or an unpacked archive, keeps the converter beside
+    // the tool; an installed tool finds it at the same place relative to its
+    // own directory wherever the installation was moved.
+    std::error_code ignored;
+    const std::filesystem::path selfPath(self);
+    if (std::filesystem::is_regular_file(selfPath / kConverterName, ignored)) {
+        return self;
+    }
+    return (selfPath / MORVANE_CONVERTER_FROM_BINDIR).lexically_normal().string();
+}
 
 RunEnd ConvertPngFile(const char* name, uint32_t id)
 {
@@ -26,7 +68,10 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
     // A picture left by an earlier conversion must never be taken for this
     // one: without fresh output the open below fails.
     RemoveFile(kTemporaryName);
-    RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
+    const ProgramOutcome outcome = RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
+    if (!outcome.Succeeded()) {
+        ReportConverterFailure(outcome, name);
+    }
     std::printf("done\n");
 
     FilePtr pnm(std::fopen(kTemporaryName, "rb"));

@@ -3,7 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/run_end.h"
 
 RunEnd ConvertPngFile(const char* name, uint32_t id);
+
+// The directory this copy of the tool takes its converter from: the tool's
+// own directory when png2pnm.exe lies beside it (a build directory), the
+// installed converter's directory otherwise.
+std::string ConverterHome();

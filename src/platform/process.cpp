@@ -1,14 +1,17 @@
 #include "platform/process.h"
 
+#include <limits.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 extern char** environ;
 
-bool RunProgramAndWait(const char* path, const std::vector<std::string>& args)
+ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -20,15 +23,50 @@ bool RunProgramAndWait(const char* path, const std::vector<std::string>& args)
     // What we printed so far must precede whatever the program prints.
     std::fflush(nullptr);
 
+    ProgramOutcome outcome;
     pid_t pid = 0;
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
+    // posix_spawn (not posix_spawnp) never searches the path and, unlike
+    // execve, never hands a file it cannot execute to a shell; it reports a
+    // missing, non-executable or unloadable program file as its result.
+    if (const int error = posix_spawn(&pid, path, nullptr, nullptr, argv.data(), environ); error != 0) {
+        outcome.code = error;
+        outcome.reason = std::strerror(error);
+        return outcome;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            return false;
+            // Its end cannot be learned (ECHILD where SIGCHLD is ignored):
+            // the error is all there is to report.
+            outcome.code = errno;
+            outcome.reason = std::strerror(errno);
+            return outcome;
         }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFSIGNALED(status)) {
+        outcome.end = ProgramEnd::kKilled;
+        outcome.code = WTERMSIG(status);
+        const char* name = strsignal(outcome.code);
+        outcome.reason = name != nullptr ? name : "unknown signal";
+        return outcome;
+    }
+    outcome.end = ProgramEnd::kExited;
+    outcome.code = WEXITSTATUS(status);
+    return outcome;
+}
+
+std::string RunningProgramDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) {
+        return "";
+    }
+    std::string directory(path, static_cast<size_t>(length));
+    const size_t slash = directory.rfind('/');
+    if (slash == std::string::npos) {
+        return "";
+    }
+    directory.resize(slash == 0 ? 1 : slash);
+    return directory;
 }

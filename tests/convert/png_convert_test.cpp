@@ -37,6 +37,16 @@ ToolResult RunOnPng(const TempDir& dir, const std::string& name, uint32_t id = 0
     return RunExtractor(dir.path(), {"c.bin"});
 }
 
+// What the tool says when it cannot start the converter, for the reason the
+// system gives: the built tool names its build directory as the place to copy
+// the converter from.
+std::string CannotStart(const std::string& reason)
+{
+    const std::string tool = MORVANE_EXE;
+    return "Cannot start ./png2pnm.exe: " + reason + " (copy png2pnm.exe from " + tool.substr(0, tool.rfind('/')) +
+           " into the working directory)\n";
+}
+
 std::string Listing(const std::string& name, uint32_t id = 0x1f)
 {
     char line[300];
@@ -95,9 +105,45 @@ TEST(PngConversion, MissingConverterNeverReusesAnEarlierPicture)
         }
         ToolResult run = RunOnPng(dir, "pic.png");
         EXPECT_EQ(run.out.substr(run.out.size() - 26), "pic.png converting...done\n") << run.out;
-        EXPECT_EQ(run.err, "Cannot open file $$tmp$$.$$$\n");
+        EXPECT_EQ(run.err, CannotStart("No such file or directory") + "Cannot open file $$tmp$$.$$$\n");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"c.bin", "pic.png"})) << stale;
+    }
+}
+
+TEST(PngConversion, AFailedConverterIsNamedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        std::string converter;  // the file installed as png2pnm.exe
+        bool executable;
+        std::string says;       // the line on stderr right after the converter ends
+        std::string then;       // the rest of stderr
+    };
+    const Case cases[] = {
+        {"not_executable", "#!/bin/sh\n", false, CannotStart("Permission denied"), "Cannot open file $$tmp$$.$$$\n"},
+        {"not_a_program", "neither script nor binary\n", true, CannotStart("Exec format error"),
+         "Cannot open file $$tmp$$.$$$\n"},
+        {"status_3", "#!/bin/sh\nexit 3\n", true, "./png2pnm.exe ended with status 3 on pic.png\n",
+         "Cannot open file $$tmp$$.$$$\n"},
+        {"killed", "#!/bin/sh\nkill -KILL $$\n", true, "./png2pnm.exe ended by signal 9 (Killed) on pic.png\n",
+         "Cannot open file $$tmp$$.$$$\n"},
+        // Output that arrives with a failure status is still taken, as before.
+        {"status_3_with_output", "#!/bin/sh\ncat fixture.pnm > \"$2\"\nexit 3\n", true,
+         "./png2pnm.exe ended with status 3 on pic.png\n", "Cannot open -INDEX.OPT file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFileText(dir.File("fixture.pnm"), kTwoByOne);
+        WriteFileText(dir.File("png2pnm.exe"), c.converter);
+        if (c.executable) {
+            MakeExecutable(dir.File("png2pnm.exe"));
+        }
+        ToolResult run = RunOnPng(dir, "pic.png");
+        EXPECT_EQ(run.out.substr(run.out.size() - 26), "pic.png converting...done\n") << run.out;
+        EXPECT_EQ(run.err, c.says + c.then);
+        EXPECT_EQ(run.status, 1);
     }
 }
 

@@ -48,8 +48,10 @@ void PrintHelp()
         "Exit status: 0 for a complete run (and for -h, --help, --version), 1 when\n"
         "the run failed; one message says why.\n"
         "\n"
-        "Environment: the tool reads no variable of its own; png2pnm.exe inherits\n"
-        "the environment.\n",
+        "Environment:\n"
+        "  MORVANE_SHEET_CACHE_MIB  memory for decoded sheets, in MiB (default 256;\n"
+        "                           0 keeps none); files and output are the same\n"
+        "png2pnm.exe inherits the environment.\n",
         ConverterHome().c_str());
 }
 

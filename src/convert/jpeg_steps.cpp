@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,20 @@ bool DecodeFailed(const char* jpegPath, const char* reason)
     return false;
 }
 
+// Flushes and closes the JPEG file written from the BMP file.
+bool FinishJpegFile(const char* bmpPath, std::string name, FilePtr out, std::string* jpegPath)
+{
+    const bool flushed = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
+    if (std::fclose(out.release()) != 0 || !flushed) {
+        const std::string reason = "cannot write " + name;
+        return EncodeFailed(bmpPath, reason.c_str());
+    }
+    if (jpegPath != nullptr) {
+        *jpegPath = std::move(name);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string JpegName(const char* path)
@@ -42,7 +57,7 @@ std::string JpegName(const char* path)
     return name;
 }
 
-bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
+bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared)
 {
     RawFile bmp;
     if (!bmp.OpenForReading(bmpPath)) {
@@ -72,6 +87,17 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
         return EncodeFailed(bmpPath, reason.c_str());
     }
     std::setvbuf(out.get(), nullptr, _IOFBF, kJpegFileBuffer);
+    const int64_t stride = BmpRowStride(header.width);
+
+    // Data encoded ahead serves when the file holds that picture whole, as
+    // the writer lays it out: its rows right after the header, none cut short.
+    unsigned char lastByte = 0;
+    if (prepared != nullptr && prepared->encoded && prepared->width == header.width &&
+        prepared->height == header.height && header.dataOffset == kBmpHeaderSize &&
+        bmp.ReadAt(int64_t{kBmpHeaderSize} + stride * header.height - 1, &lastByte, 1) == 1) {
+        std::fwrite(prepared->data.data(), 1, prepared->data.size(), out.get());
+        return FinishJpegFile(bmpPath, std::move(name), std::move(out), jpegPath);
+    }
 
     JpegEncoder encoder = NewJpegEncoder();
     if (!StartJpegEncode(encoder.get(), out.get(), header.width, header.height, JpegSampleOrder::kBgr)) {
@@ -80,7 +106,6 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
     // The file holds the bottom row first; the encoder takes the top row
     // first.  Each block of rows is read at once from its place in the file
     // and given to the encoder from its last row back.
-    const int64_t stride = BmpRowStride(header.width);
     const int blockRows = BmpBlockRows(stride, header.height);
     std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
     for (int32_t top = 0; top < header.height; top += blockRows) {
@@ -102,15 +127,49 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
     if (!FinishJpegEncode(encoder.get())) {
         return EncodeFailed(bmpPath, JpegError(encoder.get()));
     }
-    const bool flushed = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
-    if (std::fclose(out.release()) != 0 || !flushed) {
-        const std::string reason = "cannot write " + name;
-        return EncodeFailed(bmpPath, reason.c_str());
+    return FinishJpegFile(bmpPath, std::move(name), std::move(out), jpegPath);
+}
+
+bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath)
+{
+    return ConvertBmpToJpeg(bmpPath, jpegPath, nullptr);
+}
+
+PreparedJpeg EncodeJpeg(const FBitmap& image)
+{
+    PreparedJpeg prepared;
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
+        return prepared;
     }
-    if (jpegPath != nullptr) {
-        *jpegPath = std::move(name);
+    JpegEncoder encoder = NewJpegEncoder();
+    if (!StartJpegEncode(encoder.get(), &prepared.data, image.width, image.height, JpegSampleOrder::kBgrx)) {
+        return prepared;
     }
-    return true;
+    // FPixel is blue, green, red and alpha: the encoder skips the alpha.
+    for (int32_t y = 0; y < image.height; ++y) {
+        const FPixel* row = image.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        if (!WriteJpegRow(encoder.get(), reinterpret_cast<const unsigned char*>(row))) {
+            return prepared;
+        }
+    }
+    prepared.encoded = FinishJpegEncode(encoder.get());
+    prepared.width = image.width;
+    prepared.height = image.height;
+    return prepared;
+}
+
+bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
+                             WorkerPool* workers)
+{
+    if (workers == nullptr || workers->threads.empty()) {
+        image.Save(bmpPath);
+        return ConvertBmpToJpeg(bmpPath, jpegPath, nullptr);
+    }
+    std::future<PreparedJpeg> encoding = RunOnWorker(workers, [&image] { return EncodeJpeg(image); });
+    const bool saved = image.Save(bmpPath);
+    const PreparedJpeg prepared = encoding.get();
+    // A bitmap that was not written may be an older file of that name.
+    return ConvertBmpToJpeg(bmpPath, jpegPath, saved ? &prepared : nullptr);
 }
 
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)

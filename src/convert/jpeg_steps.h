@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/worker_pool.h"
+#include "raster/bitmap.h"
 
 // The JPEG name of a path: its extension (from the last dot of its last
 // component) replaced by ".jpg", or ".jpg" appended when it has none.
@@ -12,6 +16,28 @@ std::string JpegName(const char* path);
 // *jpegPath.  On failure prints one line on standard error naming the file and
 // returns false.
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath);
+
+// A picture's JPEG data, encoded in memory ahead of the step that writes it.
+struct PreparedJpeg {
+    bool encoded = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<unsigned char> data;
+};
+
+// The JPEG data ConvertBmpToJpeg writes for the image saved as a BMP file.
+PreparedJpeg EncodeJpeg(const FBitmap& image);
+
+// ConvertBmpToJpeg, writing `prepared` when it was encoded from the very
+// picture that the BMP file holds; the file is checked, opened and its JPEG
+// file created as ConvertBmpToJpeg does, with the same failures.
+bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared);
+
+// image.Save(bmpPath) followed by ConvertBmpToJpeg.  With workers, the JPEG
+// data is encoded from the image on a worker while this thread writes the
+// BMP file; the files, their order and the messages stay the same.
+bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
+                             WorkerPool* workers);
 
 // Decodes jpegPath into the 24-bit BMP file bmpPath.  On failure prints one
 // line on standard error naming the file and returns false.

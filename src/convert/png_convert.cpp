@@ -11,6 +11,7 @@
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
 namespace {
@@ -80,23 +81,25 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
         return RunEndsWith(kFailedRun);
     }
     // The converter's output is read through a large buffer.
-    std::setvbuf(pnm.get(), nullptr, _IOFBF, size_t{1} << 16);
+    std::setvbuf(pnm.get(), nullptr, _IOFBF, size_t{1} << 18);
 
     char bmpName[16];
     std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", id);
-    {
-        FBitmap image;
-        std::string problem;
-        if (!ReadPnm(pnm.get(), &image, &problem)) {
-            std::fprintf(stderr, "Cannot read %s converted from %s: %s\n", kTemporaryName, name, problem.c_str());
-            return RunEndsWith(kFailedRun);
-        }
-        image.Save(bmpName);
+    FBitmap image;
+    std::string problem;
+    if (!ReadPnm(pnm.get(), &image, &problem)) {
+        std::fprintf(stderr, "Cannot read %s converted from %s: %s\n", kTemporaryName, name, problem.c_str());
+        return RunEndsWith(kFailedRun);
     }
     pnm.reset();
 
+    // The sheet's JPEG data is encoded on a worker while its bitmap is written.
+    WorkerPool workers;
+    StartWorkers(&workers, ThreadCountFromEnvironment() > 1 ? 1 : 0);
     std::string jpegName;
-    if (!ConvertBmpToJpeg(bmpName, &jpegName)) {
+    const bool converted = SaveBmpAndConvertToJpeg(image, bmpName, &jpegName, &workers);
+    image.Reset(0, 0);
+    if (!converted) {
         return RunEndsWith(kFailedRun);
     }
     RemoveFile(bmpName);

@@ -10,9 +10,11 @@
 #include "container/names.h"
 #include "convert/jpeg_steps.h"
 #include "frames/images_table.h"
+#include "frames/opt_stream.h"
 #include "frames/piece_copy.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
 namespace {
@@ -37,6 +39,7 @@ struct Sheets {
     std::shared_ptr<const FBitmap> held;
     uint32_t heldId = 0;
     SheetCache cache;
+    WorkerPool* workers = nullptr;  // encode frames beside the file steps
 };
 
 std::string HexName(uint32_t value, const char* suffix)
@@ -110,17 +113,17 @@ void ForgetSheetNamedBy(const std::string& frameName, Sheets* sheets)
 // Writes the frame as "<name>.jpg", then moves it to "%08x/%08x.jpg"
 // (animation, frame).  The move never replaces an existing target: the frame
 // then stays under its own name.
-RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const IndexEntry& entry)
+RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const IndexEntry& entry,
+                  WorkerPool* workers)
 {
     if (!IsSafeOutputName(name.c_str())) {
         std::fprintf(stderr, "Cannot create file %s\n", name.c_str());
         return RunEndsWith(kFailedRun);
     }
     const std::string bmpPath = NativePath(name.c_str()) + ".bmp";
-    frame->Save(bmpPath.c_str());
-    frame.reset();
     std::string jpegPath;
-    const bool converted = ConvertBmpToJpeg(bmpPath.c_str(), &jpegPath);
+    const bool converted = SaveBmpAndConvertToJpeg(*frame, bmpPath.c_str(), &jpegPath, workers);
+    frame.reset();
     RemoveFile(bmpPath.c_str());
     if (!converted) {
         return RunEndsWith(kFailedRun);
@@ -178,7 +181,7 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, Assem
             CopyPiece(*sheet, frame.get(), piece);
         }
     }
-    RunEnd end = StoreFrame(std::move(frame), *name, entry);
+    RunEnd end = StoreFrame(std::move(frame), *name, entry, sheets->workers);
     ForgetSheetNamedBy(*name, sheets);
     return end;
 }
@@ -199,6 +202,7 @@ AssembleSettings AssembleSettingsFromEnvironment()
             settings.sheetCacheBytes = mib << 20;
         }
     }
+    settings.threads = ThreadCountFromEnvironment();
     return settings;
 }
 
@@ -219,10 +223,15 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
         std::fprintf(stderr, "Cannot open -IMAGES.OPT file\n");
         return RunEndsWith(kFailedRun);
     }
+    // Read from start to end through a large buffer.
+    std::setvbuf(images.get(), nullptr, _IOFBF, kTableBuffer);
     const NameIndex names = IndexNames(table);
     std::string name;
+    WorkerPool workers;
+    StartWorkers(&workers, settings.threads > 1 ? 1 : 0);
     Sheets sheets;
     sheets.cache.budget = settings.sheetCacheBytes;
+    sheets.workers = &workers;
     // One image entry per index entry; the n-th has no other tie to the n-th
     // index entry.  Entries beyond those are never read.
     for (size_t i = 0; i < table.size(); ++i) {

@@ -14,6 +14,11 @@ struct AssembleSettings {
     // Decoded sheets kept across image entries (MORVANE_SHEET_CACHE_MIB,
     // in MiB); 0 keeps none, and each image entry decodes its sheets afresh.
     int64_t sheetCacheBytes = kDefaultSheetCacheBytes;
+    // Threads, the calling one included (MORVANE_THREADS): with more than
+    // one, each frame's JPEG data is encoded on a worker while this thread
+    // writes the frame's bitmap.  The files, their order and the console
+    // lines are the same for every count.
+    int threads = 1;
 };
 
 // The settings as the environment gives them; a variable that is unset or

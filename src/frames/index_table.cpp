@@ -87,6 +87,9 @@ RunEnd LoadIndexTable(IndexTable* table)
         std::fprintf(stderr, "Cannot open -ANIMS.OPT file\n");
         return RunEndsWith(kFailedRun);
     }
+    // Both tables are read from start to end through large buffers.
+    std::setvbuf(indexFile.get(), nullptr, _IOFBF, kTableBuffer);
+    std::setvbuf(animsFile.get(), nullptr, _IOFBF, kTableBuffer);
     // Both streams close on return, "-ANIMS.OPT" first.
     return ReadIndexTable(indexFile.get(), animsFile.get(), table);
 }

@@ -10,6 +10,9 @@
 
 #include "common/run_end.h"
 
+// The stdio buffer the tables are read through: one read per block.
+inline constexpr size_t kTableBuffer = 256 * 1024;
+
 // Longest name an option table may hold, its NUL not counted.
 inline constexpr size_t kMaxOptName = 255;
 

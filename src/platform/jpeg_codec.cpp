@@ -1,5 +1,6 @@
 #include "platform/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -63,6 +64,10 @@ struct JpegEncoderState {
     jpeg_compress_struct info;
     ErrorTrap trap;
     bool created;
+    // The memory destination: libjpeg fills the free tail of *data.
+    jpeg_destination_mgr memory;
+    std::vector<unsigned char>* data;
+    size_t dataStart;  // where this picture's bytes begin in *data
 };
 
 struct JpegDecoderState {
@@ -99,6 +104,43 @@ JpegDecoder NewJpegDecoder()
 
 namespace {
 
+// The memory destination gives libjpeg the vector's free tail, doubling it
+// whenever libjpeg has filled it, and cuts it to the bytes written at the end.
+constexpr size_t kMemoryStep = 64 * 1024;
+
+JpegEncoderState* EncoderOf(j_compress_ptr info)
+{
+    return static_cast<JpegEncoderState*>(info->client_data);
+}
+
+void GiveRoom(JpegEncoderState* encoder, size_t used)
+{
+    std::vector<unsigned char>& data = *encoder->data;
+    data.resize(std::max(data.size() * 2, used + kMemoryStep));
+    encoder->memory.next_output_byte = data.data() + used;
+    encoder->memory.free_in_buffer = data.size() - used;
+}
+
+void StartMemory(j_compress_ptr info)
+{
+    JpegEncoderState* encoder = EncoderOf(info);
+    GiveRoom(encoder, encoder->dataStart);
+}
+
+boolean FillMemory(j_compress_ptr info)
+{
+    JpegEncoderState* encoder = EncoderOf(info);
+    // libjpeg calls this when the whole free tail is used.
+    GiveRoom(encoder, encoder->data->size());
+    return TRUE;
+}
+
+void EndMemory(j_compress_ptr info)
+{
+    JpegEncoderState* encoder = EncoderOf(info);
+    encoder->data->resize(encoder->data->size() - encoder->memory.free_in_buffer);
+}
+
 bool GuardedStartEncode(JpegEncoderState* encoder, FILE* out, int width, int height, J_COLOR_SPACE inputSpace)
 {
     if (setjmp(encoder->trap.jump) != 0) {
@@ -107,8 +149,16 @@ bool GuardedStartEncode(JpegEncoderState* encoder, FILE* out, int width, int hei
     }
     encoder->info.err = InstallTrap(&encoder->trap);
     encoder->created = true;
+    encoder->info.client_data = encoder;  // kept by jpeg_create_compress
     jpeg_create_compress(&encoder->info);
-    jpeg_stdio_dest(&encoder->info, out);
+    if (out != nullptr) {
+        jpeg_stdio_dest(&encoder->info, out);
+    } else {
+        encoder->memory.init_destination = StartMemory;
+        encoder->memory.empty_output_buffer = FillMemory;
+        encoder->memory.term_destination = EndMemory;
+        encoder->info.dest = &encoder->memory;
+    }
     encoder->info.image_width = static_cast<JDIMENSION>(width);
     encoder->info.image_height = static_cast<JDIMENSION>(height);
     encoder->info.input_components = 3;
@@ -118,6 +168,7 @@ bool GuardedStartEncode(JpegEncoderState* encoder, FILE* out, int width, int hei
     // The sample order only tells the colour converter where red, green and
     // blue stand; every coding parameter was set for RGB above.
     encoder->info.in_color_space = inputSpace;
+    encoder->info.input_components = inputSpace == JCS_EXT_BGRX ? 4 : 3;
     jpeg_start_compress(&encoder->info, TRUE);
     return true;
 }
@@ -191,12 +242,18 @@ bool GuardedFinishDecode(JpegDecoderState* decoder)
 
 J_COLOR_SPACE ColourSpaceOf(JpegSampleOrder order)
 {
-    return order == JpegSampleOrder::kBgr ? JCS_EXT_BGR : JCS_RGB;
+    switch (order) {
+    case JpegSampleOrder::kBgr:
+        return JCS_EXT_BGR;
+    case JpegSampleOrder::kBgrx:
+        return JCS_EXT_BGRX;
+    case JpegSampleOrder::kRgb:
+        break;
+    }
+    return JCS_RGB;
 }
 
-}  // namespace
-
-bool StartJpegEncode(JpegEncoderState* encoder, FILE* out, int width, int height, JpegSampleOrder order)
+bool CheckEncodeStart(JpegEncoderState* encoder, int width, int height)
 {
     if (encoder->trap.failed) {
         return false;
@@ -210,7 +267,28 @@ bool StartJpegEncode(JpegEncoderState* encoder, FILE* out, int width, int height
         FailWith(&encoder->trap, "Empty JPEG image");
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool StartJpegEncode(JpegEncoderState* encoder, FILE* out, int width, int height, JpegSampleOrder order)
+{
+    if (!CheckEncodeStart(encoder, width, height)) {
+        return false;
+    }
     return GuardedStartEncode(encoder, out, width, height, ColourSpaceOf(order));
+}
+
+bool StartJpegEncode(JpegEncoderState* encoder, std::vector<unsigned char>* data, int width, int height,
+                     JpegSampleOrder order)
+{
+    if (!CheckEncodeStart(encoder, width, height)) {
+        return false;
+    }
+    encoder->data = data;
+    encoder->dataStart = data->size();
+    return GuardedStartEncode(encoder, nullptr, width, height, ColourSpaceOf(order));
 }
 
 bool WriteJpegRow(JpegEncoderState* encoder, const unsigned char* row)

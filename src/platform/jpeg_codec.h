@@ -10,12 +10,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 // Order of the three 8-bit samples of each pixel in the rows given to the
 // encoder or taken from the decoder.  kBgr is the order of BMP rows; libjpeg
 // reorders the samples itself, and the coded data and decoded samples are the
-// same as with kRgb.
-enum class JpegSampleOrder { kRgb, kBgr };
+// same as with kRgb.  kBgrx takes four bytes per pixel, blue, green, red and
+// one ignored (the layout of FPixel), and codes the same data as kBgr.
+enum class JpegSampleOrder { kRgb, kBgr, kBgrx };
 
 struct JpegEncoderState;
 struct JpegDecoderState;
@@ -29,10 +31,13 @@ using JpegEncoder = std::unique_ptr<JpegEncoderState, JpegEncoderRelease>;
 using JpegDecoder = std::unique_ptr<JpegDecoderState, JpegDecoderRelease>;
 
 // Encoding: StartJpegEncode, then `height` rows from the top down, each of
-// width x 3 samples, then FinishJpegEncode.  The JPEG data goes to `out`,
-// which stays open and owned by the caller.
+// width x 3 samples (x 4 for kBgrx), then FinishJpegEncode.  The JPEG data
+// goes to `out`, which stays open and owned by the caller, or is appended to
+// the vector `data`.
 JpegEncoder NewJpegEncoder();
 bool StartJpegEncode(JpegEncoderState* encoder, FILE* out, int width, int height, JpegSampleOrder order);
+bool StartJpegEncode(JpegEncoderState* encoder, std::vector<unsigned char>* data, int width, int height,
+                     JpegSampleOrder order);
 bool WriteJpegRow(JpegEncoderState* encoder, const unsigned char* row);
 bool FinishJpegEncode(JpegEncoderState* encoder);
 

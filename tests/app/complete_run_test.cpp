@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -230,5 +232,63 @@ TEST(CompleteRun, FramePhasesEndTheRunWithTheirMessageAndStatus)
         EXPECT_FALSE(FileExists(run.dir.File("00000000")));
         EXPECT_FALSE(FileExists(run.dir.File("../walk01.bmp")));
         EXPECT_FALSE(FileExists(run.dir.File("../walk01.jpg")));
+    }
+}
+
+// The thread count and the sheet budget change how the work is done, never
+// its results: every setting leaves the same files with the same bytes and
+// prints the same lines, on a complete run and on runs that fail half way (a
+// frame whose directory does not exist; a sheet needed again after a frame
+// named like it, "00000010", took its file away).  Frames alternate between
+// the sheets.
+TEST(CompleteRun, EverySettingLeavesTheSameFilesAndLines)
+{
+    const Bytes index = IndexOpt({{0x10, "walk01"}, {0x11, "run01"}, {0x10, "00000010"}, {0x11, "sub\\run02"}});
+    const Bytes anims = AnimsOpt({{"walk01", "run01", "00000010"}, {"sub\\run02"}});
+    const FrameRecord walk01{"walk01", 32, 16, {{0, 0, 32, 16, 16, 16}, {16, 0, 0, 0, 32, 16}}};
+    const FrameRecord run01{"run01", 16, 32, {{0, 0, 16, 0, 16, 32}}};
+    const FrameRecord named{"00000010", 48, 32, {{0, 0, 0, 0, 48, 32}}};
+    const FrameRecord run02{"sub\\run02", 16, 16, {{0, 0, 0, 0, 16, 16}}};
+    struct Case {
+        const char* what;
+        Bytes images;
+        int status;
+        const char* stored;  // a frame file the run leaves
+    };
+    const Case cases[] = {
+        {"complete", ImagesOpt({{walk01, run01, walk01}, {run01, walk01}, {walk01, named, walk01}}), 0,
+         "00000000/00000002.jpg"},
+        {"no directory", ImagesOpt({{walk01, run01}, {walk01, run02, run01}}), 1, "00000000/00000001.jpg"},
+        {"sheet taken away", ImagesOpt({{walk01, named, run01}, {walk01}}), 1, "00000000/00000002.jpg"},
+    };
+    struct Setting {
+        const char* threads;
+        const char* cacheMib;
+    };
+    const Setting settings[] = {{"1", "0"}, {"1", "256"}, {"2", "0"}, {"4", "256"}};
+    for (const Case& c : cases) {
+        std::map<std::string, Bytes> firstFiles;
+        ToolResult first;
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + setting.threads + ", cache " + setting.cacheMib +
+                         " MiB");
+            setenv("MORVANE_THREADS", setting.threads, 1);
+            setenv("MORVANE_SHEET_CACHE_MIB", setting.cacheMib, 1);
+            ToolRun run;
+            RunOn(SheetsAnd({{"-INDEX.OPT", index}, {"-ANIMS.OPT", anims}, {"-IMAGES.OPT", c.images}}), &run);
+            unsetenv("MORVANE_THREADS");
+            unsetenv("MORVANE_SHEET_CACHE_MIB");
+            EXPECT_EQ(run.result.status, c.status) << run.result.err;
+            const std::map<std::string, Bytes> files = SnapshotFiles(run.dir.path());
+            EXPECT_EQ(files.count(c.stored), 1u);
+            if (firstFiles.empty()) {
+                firstFiles = files;
+                first = run.result;
+                continue;
+            }
+            EXPECT_EQ(run.result.out, first.out);
+            EXPECT_EQ(run.result.err, first.err);
+            ExpectSameFiles(files, firstFiles);
+        }
     }
 }

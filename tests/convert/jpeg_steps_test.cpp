@@ -192,7 +192,44 @@ TEST(JpegStepsTest, BitmapCutShortEncodesAsTheReaderLoadsIt)
         std::string jpegPath;
         ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), &jpegPath));
         EXPECT_EQ(ReadFileBytes(jpegPath), ExpectedJpeg(loaded)) << c.width << "x" << c.height;
+        // Data encoded ahead from the whole picture does not serve the file.
+        const PreparedJpeg whole = EncodeJpeg(*Gradient(c.width, c.height));
+        ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), &jpegPath, &whole));
+        EXPECT_EQ(ReadFileBytes(jpegPath), ExpectedJpeg(loaded)) << c.width << "x" << c.height;
     }
+}
+
+// Encoding from the raster, on a worker or not, writes what encoding the
+// bitmap file writes; the bitmap is FBitmap's own.
+TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
+{
+    TempDir dir;
+    WorkerPool workers;
+    StartWorkers(&workers, 1);
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{300, 700}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const auto image = Gradient(width, height);
+        const PreparedJpeg prepared = EncodeJpeg(*image);
+        EXPECT_TRUE(prepared.encoded);
+        EXPECT_EQ(prepared.data, ExpectedJpeg(*image));
+        ASSERT_TRUE(image->SaveBmp(dir.File("expected.bmp").c_str()));
+        for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &workers}) {
+            std::string jpegPath;
+            ASSERT_TRUE(SaveBmpAndConvertToJpeg(*image, dir.File("frame.bmp").c_str(), &jpegPath, pool));
+            EXPECT_EQ(jpegPath, dir.File("frame.jpg"));
+            EXPECT_EQ(ReadFileBytes(jpegPath), prepared.data);
+            EXPECT_EQ(ReadFileBytes(dir.File("frame.bmp")), ReadFileBytes(dir.File("expected.bmp")));
+        }
+    }
+    // A bitmap that cannot be written: the reader's and the step's messages.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::string missing = dir.File("missing/frame.bmp");
+    EXPECT_FALSE(SaveBmpAndConvertToJpeg(*Gradient(4, 4), missing.c_str(), nullptr, &workers));
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create bitmap file " + missing + "!");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "JPEG encoding of " + missing + " failed: the file cannot be opened\n");
 }
 
 TEST(JpegStepsTest, GreyJpegGivesGreyInAllThreeColours)

@@ -79,8 +79,8 @@ struct Assembly {
 };
 
 // A working directory of its own for each test, entered for the test's
-// length.
-class AssembleTest : public testing::Test {
+// length.  Every test runs with one thread and with a worker beside it.
+class AssembleTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
@@ -91,8 +91,9 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(chdir(oldDir_.c_str()), 0); }
 
-    static Assembly Assemble(const IndexTable& table, const AssembleSettings& settings = AssembleSettings())
+    Assembly Assemble(const IndexTable& table, AssembleSettings settings = AssembleSettings())
     {
+        settings.threads = GetParam();
         Assembly run;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -123,7 +124,7 @@ protected:
     FBitmap frame_;
 };
 
-TEST_F(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
+TEST_P(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
 {
     WriteSheet(0x1f);
     const IndexTable table = {Entry(0x1f, "walk01", 3, 0), Entry(0x1f, "walk02", 3, 1),
@@ -174,44 +175,11 @@ TEST_F(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
     EXPECT_EQ(ListDirectory("00000003"), (std::vector<std::string>{"00000000.jpg", "00000001.jpg"}));
 }
 
-// Every file under `path` with its bytes, named from `path` on; directories
-// as names ending in "/".
-std::map<std::string, Bytes> Snapshot(const std::string& path, const std::string& prefix = "")
-{
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : ListDirectory(path)) {
-        const std::string full = path + "/" + name;
-        if (IsDirectory(full)) {
-            files[prefix + name + "/"] = {};
-            files.merge(Snapshot(full, prefix + name + "/"));
-        } else {
-            files[prefix + name] = ReadFileBytes(full);
-        }
-    }
-    return files;
-}
-
-void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected)
-{
-    std::vector<std::string> names;
-    std::vector<std::string> expectedNames;
-    for (const auto& [name, bytes] : files) {
-        names.push_back(name);
-    }
-    for (const auto& [name, bytes] : expected) {
-        expectedNames.push_back(name);
-    }
-    ASSERT_EQ(names, expectedNames);
-    for (const auto& [name, bytes] : files) {
-        EXPECT_TRUE(bytes == expected.at(name)) << name;
-    }
-}
-
 // The cache decides only how often a sheet is decoded: every budget leaves
 // the same files and prints the same lines.  Without a budget each image
 // entry decodes its sheets afresh; with the room of one sheet the last sheet
 // serves on; the default keeps both.
-TEST_F(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
+TEST_P(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
 {
     const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "b", 0, 1), Entry(7, "c", 0, 2),
                               Entry(5, "d", 0, 3), Entry(5, "e", 1, 0), Entry(7, "f", 1, 1)};
@@ -247,7 +215,7 @@ TEST_F(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
         ASSERT_EQ(chdir(".."), 0);
         EXPECT_FALSE(run.end.has_value()) << run.err;
         EXPECT_EQ(run.log.decodedSheets, c.decoded);
-        const std::map<std::string, Bytes> files = Snapshot(dir);
+        const std::map<std::string, Bytes> files = SnapshotFiles(dir);
         if (first.empty()) {
             first = files;
             firstOut = run.out;
@@ -267,7 +235,7 @@ TEST_F(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
 // away.  The sheet in use serves on for its image entry; a later entry reads
 // the file again, whatever the cache holds: it takes the frame's picture when
 // the move left it in place, and fails when the file has moved away.
-TEST_F(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
+TEST_P(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
 {
     const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "00000005", 0, 1), Entry(5, "b", 0, 2),
                               Entry(5, "c", 1, 0)};
@@ -298,7 +266,7 @@ TEST_F(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
                 EXPECT_EQ(run.end, RunEndsWith(1));
                 EXPECT_EQ(run.err, "JPEG decoding of 00000005.jpg failed: the file cannot be opened\n");
             }
-            const std::map<std::string, Bytes> files = Snapshot(dir);
+            const std::map<std::string, Bytes> files = SnapshotFiles(dir);
             if (first.empty()) {
                 first = files;
                 firstOut = run.out;
@@ -323,7 +291,7 @@ TEST_F(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
     }
 }
 
-TEST_F(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
+TEST_P(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
 {
     WriteSheet(5);
     const IndexTable table = {Entry(0, "zero", 2, 0), Entry(5, "five", 2, 1), Entry(0, "zero2", 2, 2),
@@ -340,7 +308,7 @@ TEST_F(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
     ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
 }
 
-TEST_F(AssembleTest, ImageEntriesFollowTheIndexTableInNumberOnly)
+TEST_P(AssembleTest, ImageEntriesFollowTheIndexTableInNumberOnly)
 {
     WriteSheet(5);
     // Names are looked up with their case; the first of two equal names wins;
@@ -364,7 +332,7 @@ TEST_F(AssembleTest, ImageEntriesFollowTheIndexTableInNumberOnly)
     EXPECT_EQ(run.out, "");
 }
 
-TEST_F(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
+TEST_P(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
 {
     WriteSheet(5);
     ASSERT_EQ(mkdir("00000001", 0755), 0);
@@ -379,7 +347,7 @@ TEST_F(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
     EXPECT_FALSE(FileExists("walk.bmp"));
 }
 
-TEST_F(AssembleTest, FailuresEndTheRunWithTheirMessage)
+TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 {
     WriteSheet(5);
     const std::string longName(256, 'n');
@@ -454,7 +422,7 @@ TEST_F(AssembleTest, FailuresEndTheRunWithTheirMessage)
     EXPECT_NE(run.err.find("00000009.jpg"), std::string::npos) << run.err;
 }
 
-TEST_F(AssembleTest, AMissingImagesTableEndsTheRunWithStatus1)
+TEST_P(AssembleTest, AMissingImagesTableEndsTheRunWithStatus1)
 {
     for (const IndexTable& table : {IndexTable{}, IndexTable{Entry(5, "walk", 0, 0)}}) {
         Assembly run = Assemble(table);
@@ -463,5 +431,8 @@ TEST_F(AssembleTest, AMissingImagesTableEndsTheRunWithStatus1)
         EXPECT_EQ(run.err, "Cannot open -IMAGES.OPT file\n");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, AssembleTest, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -149,6 +149,46 @@ std::vector<std::string> ListDirectory(const std::string& path)
     return names;
 }
 
+namespace {
+
+void AddFiles(const std::string& path, const std::string& prefix, std::map<std::string, Bytes>* files)
+{
+    for (const std::string& name : ListDirectory(path)) {
+        const std::string full = path + "/" + name;
+        if (IsDirectory(full)) {
+            (*files)[prefix + name + "/"] = {};
+            AddFiles(full, prefix + name + "/", files);
+        } else {
+            (*files)[prefix + name] = ReadFileBytes(full);
+        }
+    }
+}
+
+}  // namespace
+
+std::map<std::string, Bytes> SnapshotFiles(const std::string& path)
+{
+    std::map<std::string, Bytes> files;
+    AddFiles(path, "", &files);
+    return files;
+}
+
+void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> expectedNames;
+    for (const auto& [name, bytes] : files) {
+        names.push_back(name);
+    }
+    for (const auto& [name, bytes] : expected) {
+        expectedNames.push_back(name);
+    }
+    ASSERT_EQ(names, expectedNames);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_TRUE(bytes == expected.at(name)) << name << " differs";
+    }
+}
+
 void MakeExecutable(const std::string& path)
 {
     chmod(path.c_str(), 0755);

@@ -1,6 +1,7 @@
 // Helpers for tests that run the built programs in a fresh directory.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,10 @@ std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& path);
+// Every file under `path` with its bytes, named from `path` on (such as
+// "00000001/00000000.jpg"); directories appear as names ending in "/".
+std::map<std::string, Bytes> SnapshotFiles(const std::string& path);
+// Expects the same names and, file by file, the same bytes.
+void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected);
 // Makes a file executable (for fixture converter scripts).
 void MakeExecutable(const std::string& path);

@@ -1,0 +1,101 @@
+// Worker threads for work that may overlap the main thread's.  Jobs compute
+// into memory only; their results come back through futures, which the main
+// thread takes in its own order, so that it alone touches files and the
+// console, in the order a one-thread run would.
+#pragma once
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Threads a run may use, the main thread included.
+inline constexpr int kMaxThreads = 4;
+
+// MORVANE_THREADS when it is a number from 1 to kMaxThreads (1: everything on
+// the main thread); otherwise the processors present, at most kMaxThreads.
+inline int ThreadCountFromEnvironment()
+{
+    if (const char* text = std::getenv("MORVANE_THREADS")) {
+        if (text[0] >= '1' && text[0] <= '0' + kMaxThreads && text[1] == '\0') {
+            return text[0] - '0';
+        }
+    }
+    const unsigned present = std::thread::hardware_concurrency();
+    return present == 0 ? 1 : static_cast<int>(present < kMaxThreads ? present : kMaxThreads);
+}
+
+struct WorkerPool {
+    WorkerPool() = default;
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    // Every job still queued runs before the workers end.
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+inline void WorkerLoop(WorkerPool* pool)
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(pool->mutex);
+            pool->wake.wait(lock, [pool] { return pool->stopping || !pool->jobs.empty(); });
+            if (pool->jobs.empty()) {
+                return;
+            }
+            job = std::move(pool->jobs.front());
+            pool->jobs.pop_front();
+        }
+        job();
+    }
+}
+
+// Starts `count` worker threads (none for 0).
+inline void StartWorkers(WorkerPool* pool, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        pool->threads.emplace_back(WorkerLoop, pool);
+    }
+}
+
+// Runs job() on a worker, or at once on this thread when the pool has none.
+// Whatever job() needs must outlive the future's get().
+template <typename Job>
+auto RunOnWorker(WorkerPool* pool, Job job) -> std::future<decltype(job())>
+{
+    using Result = decltype(job());
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
+    std::future<Result> result = task->get_future();
+    if (pool == nullptr || pool->threads.empty()) {
+        (*task)();
+        return result;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        pool->jobs.emplace_back([task] { (*task)(); });
+    }
+    pool->wake.notify_one();
+    return result;
+}

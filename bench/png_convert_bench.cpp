@@ -5,6 +5,10 @@
 // The container holds no option tables, so each run ends after the
 // extraction with "Cannot open -INDEX.OPT file".  The ratio of the two is
 // printed at the end.
+//
+// The whole run is measured too, on the run kit's default input (the same 40
+// sheets, 200 extra files, 4,000 frames of 96 x 96), against its codec work
+// in memory with each sheet decoded once; that ratio is printed last.
 
 #include <fcntl.h>
 #include <png.h>
@@ -13,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -27,6 +32,7 @@
 #include <jpeglib.h>  // after <cstdio>, which it needs
 
 #include "writer/container_writer.h"
+#include "writer/option_tables.h"
 
 extern char** environ;
 
@@ -189,7 +195,8 @@ bool DecodeRgbaPng(const Bytes* png, unsigned char* rgba)
 }
 
 // libjpeg's default error handler ends the process, which is fine here.
-size_t EncodeJpeg(const unsigned char* rgb)
+// Gives the JPEG data of a width x height RGB picture.
+Bytes EncodeJpegPicture(const unsigned char* rgb, int width, int height)
 {
     jpeg_compress_struct compress{};
     jpeg_error_mgr error{};
@@ -198,21 +205,59 @@ size_t EncodeJpeg(const unsigned char* rgb)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&compress, &buffer, &size);
-    compress.image_width = kSheetSide;
-    compress.image_height = kSheetSide;
+    compress.image_width = static_cast<JDIMENSION>(width);
+    compress.image_height = static_cast<JDIMENSION>(height);
     compress.input_components = 3;
     compress.in_color_space = JCS_RGB;
     jpeg_set_defaults(&compress);
     jpeg_set_quality(&compress, kJpegQuality, TRUE);
     jpeg_start_compress(&compress, TRUE);
     while (compress.next_scanline < compress.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rgb) + static_cast<size_t>(compress.next_scanline) * kSheetSide * 3;
+        JSAMPROW row = const_cast<unsigned char*>(rgb) + static_cast<size_t>(compress.next_scanline) * width * 3;
         jpeg_write_scanlines(&compress, &row, 1);
     }
     jpeg_finish_compress(&compress);
     jpeg_destroy_compress(&compress);
+    Bytes bytes(buffer, buffer + size);
     std::free(buffer);
-    return size;
+    return bytes;
+}
+
+size_t EncodeJpeg(const unsigned char* rgb)
+{
+    return EncodeJpegPicture(rgb, kSheetSide, kSheetSide).size();
+}
+
+// Decodes JPEG data into RGB rows (width x height x 3 bytes).
+void DecodeJpegPicture(const Bytes& jpeg, std::vector<unsigned char>* rgb)
+{
+    jpeg_decompress_struct decompress{};
+    jpeg_error_mgr error{};
+    decompress.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&decompress);
+    jpeg_mem_src(&decompress, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&decompress, TRUE);
+    jpeg_start_decompress(&decompress);
+    const size_t stride = static_cast<size_t>(decompress.output_width) * 3;
+    rgb->resize(stride * decompress.output_height);
+    while (decompress.output_scanline < decompress.output_height) {
+        JSAMPROW row = rgb->data() + static_cast<size_t>(decompress.output_scanline) * stride;
+        jpeg_read_scanlines(&decompress, &row, 1);
+    }
+    jpeg_finish_decompress(&decompress);
+    jpeg_destroy_decompress(&decompress);
+}
+
+// 8-bit RGBA composited over black into RGB.
+void CompositeOverBlack(const std::vector<unsigned char>& rgba, std::vector<unsigned char>* rgb)
+{
+    rgb->resize(rgba.size() / 4 * 3);
+    for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) {
+        const unsigned alpha = rgba[i + 3];
+        (*rgb)[j] = static_cast<unsigned char>((rgba[i] * alpha + 127) / 255);
+        (*rgb)[j + 1] = static_cast<unsigned char>((rgba[i + 1] * alpha + 127) / 255);
+        (*rgb)[j + 2] = static_cast<unsigned char>((rgba[i + 2] * alpha + 127) / 255);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -313,6 +358,161 @@ std::string ReadText(const std::string& path)
     return text;
 }
 
+// ---------------------------------------------------------------------------
+// The whole run on the default input of the run kit: the 40 sheets, 200
+// extra files of 64 KiB and 4,000 frames of 96 x 96 in 200 animations of 20,
+// three pieces each, frames grouped by sheet (100 per sheet).
+
+constexpr int kFrames = 4000;
+constexpr int kFramesPerAnimation = 20;
+constexpr int kFrameSide = 96;
+constexpr int kFramesPerSheet = kFrames / kSheetCount;
+constexpr int kExtraFiles = 200;
+constexpr size_t kExtraSize = 64 * 1024;
+
+FrameRecord WholeRunFrame(int frame, std::string name)
+{
+    const int cell = frame % kFramesPerSheet;
+    const int x = (cell % 10) * kFrameSide + 32;
+    const int y = (cell / 10) * kFrameSide;
+    FrameRecord record{std::move(name), kFrameSide, kFrameSide, {}};
+    for (int band = 0; band < 3; ++band) {
+        record.pieces.push_back({0, 32 * band, x + band, y + 32 * band, kFrameSide, 32});
+    }
+    return record;
+}
+
+struct WholeRunInput {
+    std::string container;  // path of the container
+    std::vector<FrameRecord> frames;
+    std::string error;
+};
+
+WholeRunInput& WholeRun()
+{
+    static WholeRunInput input = [] {
+        WholeRunInput made;
+        Fixture& sheets = Sheets();
+        if (!sheets.error.empty()) {
+            made.error = sheets.error;
+            return made;
+        }
+        std::vector<ContainerFile> files;
+        for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+            char name[32];
+            std::snprintf(name, sizeof name, "sheet%02d.png", sheet);
+            files.push_back({name, sheets.pngs[static_cast<size_t>(sheet)]});
+        }
+        uint32_t seed = 12345;
+        for (int extra = 0; extra < kExtraFiles; ++extra) {
+            Bytes data(kExtraSize);
+            for (unsigned char& byte : data) {
+                seed = seed * 1664525u + 1013904223u;
+                byte = static_cast<unsigned char>(seed >> 24);
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "extra%03d.bin", extra);
+            files.push_back({name, std::move(data)});
+        }
+        std::vector<IndexOptEntry> index;
+        std::vector<std::vector<std::string>> animations(kFrames / kFramesPerAnimation);
+        std::vector<std::vector<FrameRecord>> imageEntries(animations.size());
+        for (int frame = 0; frame < kFrames; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, "a%03d_%02d", frame / kFramesPerAnimation, frame % kFramesPerAnimation);
+            index.push_back({kFirstSheetId + static_cast<uint32_t>(frame / kFramesPerSheet), name});
+            animations[static_cast<size_t>(frame / kFramesPerAnimation)].push_back(name);
+            made.frames.push_back(WholeRunFrame(frame, name));
+            imageEntries[static_cast<size_t>(frame / kFramesPerAnimation)].push_back(made.frames.back());
+        }
+        files.push_back({"-INDEX.OPT", IndexOpt(index)});
+        files.push_back({"-ANIMS.OPT", AnimsOpt(animations)});
+        files.push_back({"-IMAGES.OPT", ImagesOpt(imageEntries)});
+        made.container = sheets.workDir + "/whole.dat";
+        if (!WriteBytesToFile(made.container, BuildContainer(files, kFirstSheetId))) {
+            made.error = "cannot write " + made.container;
+        }
+        return made;
+    }();
+    return input;
+}
+
+// The built tool on the default input, each run in a fresh directory.
+void BM_WholeRun(benchmark::State& state)
+{
+    WholeRunInput& input = WholeRun();
+    if (!input.error.empty()) {
+        state.SkipWithError(input.error.c_str());
+        return;
+    }
+    const std::string dir = Sheets().workDir + "/whole";
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        std::filesystem::create_directory(dir, ignored);
+        std::filesystem::copy_file(PNG2PNM_EXE, dir + "/png2pnm.exe", ignored);
+        const double cpuBefore = ChildrenCpuMilliseconds();
+        state.ResumeTiming();
+        const int status = RunProgram(dir, MORVANE_EXE, {"MorvaneExtractor", input.container});
+        state.PauseTiming();
+        cpu += ChildrenCpuMilliseconds() - cpuBefore;
+        if (status != 0 || !std::filesystem::exists(dir + "/000000c7/00000013.jpg")) {
+            state.SkipWithError("the tool did not complete the run");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    state.counters["child_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    state.counters["frames"] = kFrames;
+}
+
+// The codec work of that run in memory, each sheet decoded once: PNG
+// decoding, alpha over black and JPEG encoding of every sheet, one JPEG
+// decoding of each sheet, every frame cut and encoded.
+void BM_WholeRunInMemory(benchmark::State& state)
+{
+    WholeRunInput& input = WholeRun();
+    if (!input.error.empty()) {
+        state.SkipWithError(input.error.c_str());
+        return;
+    }
+    const Fixture& fixture = Sheets();
+    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
+    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> sheet;
+    std::vector<unsigned char> frame(static_cast<size_t>(kFrameSide) * kFrameSide * 3);
+    size_t jpegBytes = 0;
+    for (auto _ : state) {
+        for (int s = 0; s < kSheetCount; ++s) {
+            if (!DecodeRgbaPng(&fixture.pngs[static_cast<size_t>(s)], rgba.data())) {
+                state.SkipWithError("cannot decode a sheet");
+                return;
+            }
+            CompositeOverBlack(rgba, &rgb);
+            const Bytes sheetJpeg = EncodeJpegPicture(rgb.data(), kSheetSide, kSheetSide);
+            DecodeJpegPicture(sheetJpeg, &sheet);
+            for (int f = s * kFramesPerSheet; f < (s + 1) * kFramesPerSheet; ++f) {
+                std::fill(frame.begin(), frame.end(), 0);
+                for (const PieceRecord& piece : input.frames[static_cast<size_t>(f)].pieces) {
+                    for (int row = 0; row < piece.height; ++row) {
+                        std::memcpy(frame.data() + (static_cast<size_t>(piece.destY + row) * kFrameSide + piece.destX) * 3,
+                                    sheet.data() +
+                                        (static_cast<size_t>(piece.sourceY + row) * kSheetSide + piece.sourceX) * 3,
+                                    static_cast<size_t>(piece.width) * 3);
+                    }
+                }
+                jpegBytes += EncodeJpegPicture(frame.data(), kFrameSide, kFrameSide).size();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(jpegBytes);
+    state.counters["frames"] = kFrames;
+}
+
 // The whole tool on the container: extraction, 40 converter runs, 40 BMP and
 // JPEG steps.
 void BM_ExtractorConvertsSheets(benchmark::State& state)
@@ -405,12 +605,7 @@ void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) {
-                const unsigned alpha = rgba[i + 3];
-                rgb[j] = static_cast<unsigned char>((rgba[i] * alpha + 127) / 255);
-                rgb[j + 1] = static_cast<unsigned char>((rgba[i + 1] * alpha + 127) / 255);
-                rgb[j + 2] = static_cast<unsigned char>((rgba[i + 2] * alpha + 127) / 255);
-            }
+            CompositeOverBlack(rgba, &rgb);
             jpegBytes += EncodeJpeg(rgb.data());
         }
     }
@@ -421,6 +616,8 @@ void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
 BENCHMARK(BM_ExtractorConvertsSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ConverterAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_LibpngAndLibjpegInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeRunInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Prints the runs as usual and keeps their times for the ratios: wall-clock
 // time, and processor time (of the child processes for the two benchmarks
@@ -479,6 +676,14 @@ int main(int argc, char** argv)
                             found->second.cpu / bare->second.cpu);
             }
         }
+    }
+    const auto floor = times.find("BM_WholeRunInMemory");
+    const auto whole = times.find("BM_WholeRun");
+    if (floor != times.end() && whole != times.end() && floor->second.real > 0 && floor->second.cpu > 0) {
+        std::printf("\nThe whole run (4,000 frames) as a ratio to its codec work in memory, each sheet decoded"
+                    " once (wall clock, processor time):\n  %-30s %5.2f  %5.2f\n",
+                    "MorvaneExtractor run", whole->second.real / floor->second.real,
+                    whole->second.cpu / floor->second.cpu);
     }
     if (!Sheets().workDir.empty()) {
         std::error_code ignored;

@@ -51,6 +51,8 @@ void PrintHelp()
         "Environment:\n"
         "  MORVANE_SHEET_CACHE_MIB  memory for decoded sheets, in MiB (default 256;\n"
         "                           0 keeps none); files and output are the same\n"
+        "  MORVANE_THREADS          threads to use, 1 to 4 (default: the processors\n"
+        "                           present, at most 4); files and output are the same\n"
         "png2pnm.exe inherits the environment.\n",
         ConverterHome().c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ TempDir::~TempDir()
 }
 
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workDir)
+                      const std::string& workDir, const ChildLimits& limits)
 {
     ToolResult result;
     TempDir capture;
@@ -77,6 +78,12 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
         dup2(err, 2);
         // A program that hangs is ended instead of the whole test run.
         alarm(kRunSeconds);
+        if (limits.addressSpaceBytes != 0) {
+            const struct rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(127);
+            }
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -85,9 +92,11 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
         return result;
     }
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
+    struct rusage usage{};
+    while (wait4(pid, &wstatus, 0, &usage) < 0) {
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.peakResidentKb = usage.ru_maxrss;
     result.out = ReadFileText(outPath);
     result.err = ReadFileText(errPath);
     return result;

@@ -1,6 +1,7 @@
 // Helpers for tests that run the built programs in a fresh directory.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,13 +28,24 @@ struct ToolResult {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    long peakResidentKb = 0;  // the largest resident set the program reached
 };
+
+// Limits a program runs under; 0 leaves a limit as it is.
+struct ChildLimits {
+    uint64_t addressSpaceBytes = 0;  // RLIMIT_AS
+};
+
+// True in the sanitizer builds (AddressSanitizer, ThreadSanitizer), whose
+// programs reserve terabytes of address space for their shadow memory and
+// cannot start under an address-space limit.
+constexpr bool kSanitizedBuild = MORVANE_SANITIZED;
 
 // Runs `program` with `args` (argv[0] included) in `workDir`, standard input
 // empty, and collects standard output and standard error.  A program still
 // running after five minutes is killed (status -1).
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workDir);
+                      const std::string& workDir, const ChildLimits& limits = {});
 
 // Runs the built MorvaneExtractor in `workDir` with the given arguments after
 // the program name.

@@ -5,6 +5,7 @@
 // scaled to 8, alpha composited over black).
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <csetjmp>
@@ -321,9 +322,46 @@ Bytes PngBytes(const PngCase& shape)
     return ReadFileBytes(dir.File("x.png"));
 }
 
+// One chunk: length, type, data, CRC.  `declaredLength` may claim more data
+// than follows.
+void AppendChunk(Bytes* png, const char* type, const Bytes& data, uint32_t declaredLength)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        png->push_back(static_cast<unsigned char>(declaredLength >> shift));
+    }
+    const size_t typeAt = png->size();
+    png->insert(png->end(), type, type + 4);
+    png->insert(png->end(), data.begin(), data.end());
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, png->data() + typeAt, static_cast<uInt>(4 + data.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        png->push_back(static_cast<unsigned char>(crc >> shift));
+    }
+}
+
+void AppendChunk(Bytes* png, const char* type, const Bytes& data)
+{
+    AppendChunk(png, type, data, static_cast<uint32_t>(data.size()));
+}
+
+// The signature and the IHDR chunk of an 8-bit grey picture.
+Bytes PngHead(uint32_t width, uint32_t height)
+{
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr;
+    for (uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            ihdr.push_back(static_cast<unsigned char>(value >> shift));
+        }
+    }
+    ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_GRAY, 0, 0, 0});
+    AppendChunk(&png, "IHDR", ihdr);
+    return png;
+}
+
 struct BrokenCase {
     const char* name;
     Bytes bytes;
+    const char* reason = "";  // part of the message
 };
 
 std::vector<BrokenCase> BrokenCases()
@@ -344,6 +382,12 @@ std::vector<BrokenCase> BrokenCases()
     cases.push_back({"image_data_damaged", badData});
     cases.push_back({"width_above_limit", PngBytes({"", kGrey, 1, false, false, 65501, 1})});
     cases.push_back({"height_above_limit", PngBytes({"", kGrey, 1, false, false, 1, 65501})});
+    // 2^28 pixels and one row more, refused before any pixel data is read.
+    Bytes tooManyPixels = PngHead(65500, 4099);
+    AppendChunk(&tooManyPixels, "IDAT", {});
+    AppendChunk(&tooManyPixels, "IEND", {});
+    cases.push_back({"more_pixels_than_the_limit", tooManyPixels,
+                     "picture of 65500x4099 pixels is larger than 268435456 pixels"});
     return cases;
 }
 
@@ -361,8 +405,69 @@ TEST(Png2Pnm, RefusesBrokenFilesWithoutOutput)
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(input), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_NE(result.err.find(broken.reason), std::string::npos) << result.err;
         EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{input});
     }
+}
+
+// A chunk the decode does not need may declare any length: the converter
+// skips it without holding it, and a file that ends inside it is refused at
+// once.  The 192 MiB lengths fit under the memory limit, so holding the chunk
+// would show in the peak memory; the larger ones would fail to allocate.
+TEST(Png2Pnm, HugeAncillaryChunksAreRefusedWithoutTakingTheirMemory)
+{
+    constexpr uint64_t kMemoryLimit = uint64_t{256} << 20;
+    constexpr long kPeakLimitKb = 32 * 1024;
+    for (const char* type : {"iTXt", "pCAL", "sCAL", "sPLT", "tEXt", "zTXt", "iCCP", "eXIf", "teSt"}) {
+        for (uint32_t length : {uint32_t{192} << 20, uint32_t{0x7fffffff}}) {
+            SCOPED_TRACE(std::string(type) + " of " + std::to_string(length) + " bytes");
+            TempDir dir;
+            Bytes png = PngHead(1, 1);
+            AppendChunk(&png, type, Bytes(16, 'x'), length);
+            png.erase(png.end() - 4, png.end());  // the file ends inside the chunk's data
+            ASSERT_TRUE(WriteBytesToFile(dir.File("huge.png"), png));
+            ChildLimits limits;
+            if (!kSanitizedBuild) {
+                limits.addressSpaceBytes = kMemoryLimit;
+            }
+
+            const ToolResult result =
+                RunProgram(PNG2PNM_EXE, {"png2pnm.exe", "huge.png", "out.pnm"}, dir.path(), limits);
+
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.err.find("huge.png: file ends early"), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+            EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"huge.png"});
+            if (!kSanitizedBuild) {
+                EXPECT_LT(result.peakResidentKb, kPeakLimitKb);
+            }
+        }
+    }
+}
+
+// Metadata the decode skips, of any size and even damaged, changes no pixel.
+TEST(Png2Pnm, SkippedChunksLeaveThePixelsAsTheyAre)
+{
+    const SourcePicture picture = MakePicture({"", kRgb, 8, false, false, 9, 7});
+    TempDir dir;
+    WritePng(dir.File("plain.png"), picture);
+    const Bytes plain = ReadFileBytes(dir.File("plain.png"));
+    Bytes withMetadata(plain.begin(), plain.begin() + 33);  // signature and IHDR
+    Bytes text(3 << 20, 'a');  // above the chunk size libpng is allowed to allocate
+    text[7] = '\0';
+    AppendChunk(&withMetadata, "tEXt", text);
+    AppendChunk(&withMetadata, "gAMA", {0, 1, 0x86, 0xa0});
+    AppendChunk(&withMetadata, "iCCP", {'x', 0, 0, 1, 2, 3});  // a profile that does not inflate
+    AppendChunk(&withMetadata, "zTXt", {'k', 0, 0, 9, 9, 9});
+    AppendChunk(&withMetadata, "prVt", {1, 2, 3});
+    withMetadata.insert(withMetadata.end(), plain.begin() + 33, plain.end());
+    ASSERT_TRUE(WriteBytesToFile(dir.File("sheet.png"), withMetadata));
+
+    const ToolResult result = RunConverter(dir, "sheet.png");
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.File("out.pnm")), ExpectedPnm(picture));
 }
 
 TEST(Png2Pnm, MissingInputGivesOneMessageAndNoOutput)

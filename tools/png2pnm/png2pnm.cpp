@@ -9,6 +9,12 @@
 // and alpha is composited over black (after the scaling).  Gamma and colour
 // profile chunks are not applied: samples are taken as stored.
 //
+// Only the chunks the pixels need are read (IHDR, PLTE, tRNS, IDAT, IEND);
+// text, colour space and every other ancillary chunk are skipped unread, so a
+// chunk's declared length never makes the converter allocate.  Pictures wider
+// or taller than 65,500 pixels, or of more than 2^28 pixels, are refused
+// before any pixel is read: the extractor takes no larger picture.
+//
 // A file that cannot be decoded gives one message on standard error naming
 // it, and status 1.  The picture is written under a temporary name beside
 // OUT.pnm and renamed into place only once it is complete, so a failed
@@ -29,10 +35,28 @@
 #include <string>
 #include <vector>
 
+#include "png2pnm/png2pnm.h"
+
 namespace {
 
-// Largest side accepted, the same bound the extractor's reader puts on a PNM.
+// Largest side and largest pixel count accepted, the bounds the extractor's
+// reader puts on a PNM.
 constexpr uint32_t kMaxSide = 65500;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+// The chunks the decode keeps (PLTE, tRNS) hold at most 768 bytes; a larger
+// declared length of any other chunk than IDAT is only warned about, and the
+// chunk is skipped.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
+// Ancillary chunks libpng may hold at once; none is kept, so this only bounds
+// a file that repeats one.
+constexpr png_uint_32 kMaxCachedChunks = 64;
+// Ancillary chunks libpng knows but the decode has no use for: gamma and
+// colour profiles are not applied, text and other metadata are not kept.
+// Each name is four letters and a NUL.
+constexpr png_byte kSkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
+                                      "pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kSkippedChunkCount = sizeof kSkippedChunks / 5;
+static_assert(sizeof kSkippedChunks == 5 * kSkippedChunkCount);
 // Output is collected in this many bytes before each write: few system calls,
 // and small enough to stay in the processor's cache.  It holds at least one
 // whole row of the widest picture (3 * kMaxSide bytes).
@@ -41,9 +65,6 @@ static_assert(kOutputBufferSize >= 3 * size_t{kMaxSide});
 // Compressed data is handed to the inflater in pieces of this size.
 constexpr size_t kInflateInputSize = size_t{1} << 16;
 constexpr size_t kInputBufferSize = size_t{1} << 16;
-
-constexpr int kStatusFailed = 1;
-constexpr int kStatusUsage = 2;
 
 // ---------------------------------------------------------------------------
 // The decoder.  libpng reports errors by longjmp to the last setjmp, so every
@@ -99,11 +120,24 @@ bool ReadHeader(PngDecoder* decoder)
     }
     png_set_read_fn(png, decoder, ReadInput);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    // Unknown chunks first, then the known ones the decode does not need.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
     png_set_compression_buffer_size(png, kInflateInputSize);
     // Every chunk's CRC already guards the compressed data, so the second
     // checksum inside the zlib stream is not computed.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
+    const uint64_t pixels = uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info);
+    if (pixels > kMaxPixels) {
+        char problem[96];
+        std::snprintf(problem, sizeof problem, "picture of %ux%u pixels is larger than %llu pixels",
+                      png_get_image_width(png, info), png_get_image_height(png, info),
+                      static_cast<unsigned long long>(kMaxPixels));
+        png_error(png, problem);
+    }
 
     png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
     png_set_scale_16(png);
@@ -356,6 +390,8 @@ bool WriteWhole(PngDecoder* decoder, PnmOutput* out)
     return true;
 }
 
+}  // namespace
+
 bool ConvertPngToPnm(const char* inPath, const char* outPath)
 {
     // Outlives the stream that uses it.
@@ -405,41 +441,3 @@ bool ConvertPngToPnm(const char* inPath, const char* outPath)
     return true;
 }
 
-void PrintHelp()
-{
-    std::printf(
-        "Usage: png2pnm.exe IN.png OUT.pnm\n"
-        "       png2pnm.exe -h | --help | --version\n"
-        "\n"
-        "Decodes the PNG file IN.png into the binary PNM file OUT.pnm: P6, the width\n"
-        "and height, 255, then the pixels top row first as red, green, blue bytes.\n"
-        "Every PNG is read; 16-bit samples are scaled to 8 bits and transparency is\n"
-        "composited over black.  OUT.pnm appears only once it is complete.\n"
-        "MorvaneExtractor starts it as ./png2pnm.exe for every PNG sprite sheet; an\n"
-        "input whose name begins with '-' is given as ./-name.\n"
-        "\n"
-        "Exit status: 0 when converted (and for -h, --help, --version), 1 when the\n"
-        "PNG cannot be read or OUT.pnm cannot be written (one message on stderr),\n"
-        "2 for a wrong command line.\n"
-        "\n"
-        "Environment: none is read.\n");
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        PrintHelp();
-        return 0;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("png2pnm.exe %s\n", MORVANE_VERSION);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: png2pnm.exe IN.png OUT.pnm\n");
-        return kStatusUsage;
-    }
-    return ConvertPngToPnm(argv[1], argv[2]) ? 0 : kStatusFailed;
-}

@@ -110,11 +110,17 @@ void ForgetSheetNamedBy(const std::string& frameName, Sheets* sheets)
     ForgetSheet(&sheets->cache, id);
 }
 
+bool PathExists(const std::string& path)
+{
+    return FilePtr(std::fopen(path.c_str(), "rb")) != nullptr;
+}
+
 // Writes the frame as "<name>.jpg", then moves it to "%08x/%08x.jpg"
 // (animation, frame).  The move never replaces an existing target: the frame
-// then stays under its own name.
+// then stays under its own name, which the first time is said on standard
+// error and every time is counted in *keptByName.
 RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const IndexEntry& entry,
-                  WorkerPool* workers)
+                  WorkerPool* workers, size_t* keptByName)
 {
     if (!IsSafeOutputName(name.c_str())) {
         std::fprintf(stderr, "Cannot create file %s\n", name.c_str());
@@ -131,12 +137,16 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
     const std::string directory = HexName(static_cast<uint32_t>(entry.animation), "");
     MakeDirectory(directory.c_str());
     const std::string target = directory + "/" + HexName(static_cast<uint32_t>(entry.frame), ".jpg");
-    MoveFileNoReplace(jpegPath.c_str(), target.c_str());
+    if (!MoveFileNoReplace(jpegPath.c_str(), target.c_str()) && PathExists(target) && ++*keptByName == 1) {
+        std::fprintf(stderr, "Warning: %s already exists; frame %s stays as %s.jpg\n", target.c_str(), name.c_str(),
+                     name.c_str());
+    }
     return RunGoesOn();
 }
 
 // Reads one frame record, cuts the frame out of its sheet and stores it.
-RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, AssembleLog* log, std::string* name)
+RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, AssembleLog* log, std::string* name,
+                     size_t* keptByName)
 {
     if (RunEnd end = ReadFrameName(images, name)) {
         return end;
@@ -181,9 +191,19 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, Assem
             CopyPiece(*sheet, frame.get(), piece);
         }
     }
-    RunEnd end = StoreFrame(std::move(frame), *name, entry, sheets->workers);
+    RunEnd end = StoreFrame(std::move(frame), *name, entry, sheets->workers, keptByName);
     ForgetSheetNamedBy(*name, sheets);
     return end;
+}
+
+// The phase's last word on frames left under their own names, when the first
+// one's warning did not tell them all.
+void ReportFramesKeptByName(size_t keptByName)
+{
+    if (keptByName > 1) {
+        std::fprintf(stderr, "Warning: %zu frames in all stay under their own names, as their targets already exist\n",
+                     keptByName);
+    }
 }
 
 }  // namespace
@@ -232,6 +252,7 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
     Sheets sheets;
     sheets.cache.budget = settings.sheetCacheBytes;
     sheets.workers = &workers;
+    size_t keptByName = 0;
     // One image entry per index entry; the n-th has no other tie to the n-th
     // index entry.  Entries beyond those are never read.
     for (size_t i = 0; i < table.size(); ++i) {
@@ -245,10 +266,12 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
         sheets.held.reset();
         sheets.heldId = 0;
         for (int32_t frame = 0; frame < frameCount; ++frame) {
-            if (RunEnd end = AssembleFrame(images.get(), names, &sheets, log, &name)) {
+            if (RunEnd end = AssembleFrame(images.get(), names, &sheets, log, &name, &keptByName)) {
+                ReportFramesKeptByName(keptByName);
                 return end;
             }
         }
     }
+    ReportFramesKeptByName(keptByName);
     return RunGoesOn();
 }

@@ -340,11 +340,26 @@ TEST_P(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
     ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("walk")}})));
     Assembly run = Assemble({Entry(5, "walk", 1, 0)});
     EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.out, "Converting frame: walk\n");
+    EXPECT_EQ(run.err, "Warning: 00000001/00000000.jpg already exists; frame walk stays as walk.jpg\n");
     EXPECT_EQ(ReadFileText("00000001/00000000.jpg"), "earlier frame");
     FBitmap frame;
     ASSERT_TRUE(LoadFrame("walk.jpg", &frame));
     ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
     EXPECT_FALSE(FileExists("walk.bmp"));
+
+    // More such frames: the first is named, the phase ends with the count.
+    WriteFileText("00000001/00000001.jpg", "earlier frame");
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("walk"), Frame("jump"), Frame("run")}})));
+    run = Assemble({Entry(5, "walk", 1, 0), Entry(5, "jump", 2, 0), Entry(5, "run", 1, 1)});
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.out, "Converting frame: walk\nConverting frame: jump\nConverting frame: run\n");
+    EXPECT_EQ(run.err,
+              "Warning: 00000001/00000000.jpg already exists; frame walk stays as walk.jpg\n"
+              "Warning: 2 frames in all stay under their own names, as their targets already exist\n");
+    EXPECT_TRUE(FileExists("00000002/00000000.jpg"));
+    EXPECT_TRUE(FileExists("run.jpg"));
+    EXPECT_EQ(ReadFileText("00000001/00000001.jpg"), "earlier frame");
 }
 
 TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)

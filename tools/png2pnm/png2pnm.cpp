@@ -21,6 +21,7 @@
 // conversion never leaves an output file behind.
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,10 +391,244 @@ bool WriteWhole(PngDecoder* decoder, PnmOutput* out)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// The short way for the common sheet: 8-bit RGB or RGBA, not interlaced, a
+// 32 KiB zlib window, only IHDR, one run of IDAT chunks, IEND and a few of
+// the ancillary chunks the decode skips, every CRC right.  The whole file is read at once, its image data inflated at
+// once by libdeflate and unfiltered here.  Anything else, and any doubt (a
+// CRC, the inflated size, compressed data left over, a filter type), leaves
+// the file to libpng from its first byte: every file gives what libpng gives,
+// failures and their messages included.
+
+constexpr size_t kMaxShortWayFile = size_t{256} << 20;
+constexpr uint64_t kMaxShortWayImage = uint64_t{512} << 20;
+constexpr int kMaxShortWayAncillary = 16;
+
+struct DeflateRelease {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+struct ShortWayPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    size_t channels = 0;
+    std::unique_ptr<unsigned char[]> image;  // rows of a filter byte and width x channels samples
+};
+
+uint32_t ReadBe32(const unsigned char* bytes)
+{
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
+}
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes)
+{
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    struct stat info{};
+    if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        static_cast<uint64_t>(info.st_size) > kMaxShortWayFile) {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(info.st_size));
+    return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size() &&
+           std::fgetc(file.get()) == EOF;
+}
+
+bool IsSkippedChunk(const unsigned char* type)
+{
+    for (int i = 0; i < kSkippedChunkCount; ++i) {
+        if (std::memcmp(type, kSkippedChunks + 5 * i, 4) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsChunkName(const unsigned char* type)
+{
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = type[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reverses the five PNG filters of every row in place; false on a filter
+// type above 4.
+bool Unfilter(ShortWayPicture* picture)
+{
+    const size_t bpp = picture->channels;
+    const size_t stride = size_t{picture->width} * bpp;
+    unsigned char* previous = nullptr;
+    for (uint32_t y = 0; y < picture->height; ++y) {
+        unsigned char* line = picture->image.get() + static_cast<size_t>(y) * (stride + 1);
+        const unsigned filter = line[0];
+        unsigned char* row = line + 1;
+        switch (filter) {
+        case 0:
+            break;
+        case 1:
+            for (size_t i = bpp; i < stride; ++i) {
+                row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
+            }
+            break;
+        case 2:
+            for (size_t i = 0; previous != nullptr && i < stride; ++i) {
+                row[i] = static_cast<unsigned char>(row[i] + previous[i]);
+            }
+            break;
+        case 3:
+            for (size_t i = 0; i < stride; ++i) {
+                const unsigned left = i >= bpp ? row[i - bpp] : 0;
+                const unsigned up = previous != nullptr ? previous[i] : 0;
+                row[i] = static_cast<unsigned char>(row[i] + ((left + up) >> 1));
+            }
+            break;
+        case 4:
+            for (size_t i = 0; i < stride; ++i) {
+                const int a = i >= bpp ? row[i - bpp] : 0;
+                const int b = previous != nullptr ? previous[i] : 0;
+                const int c = i >= bpp && previous != nullptr ? previous[i - bpp] : 0;
+                const int p = a + b - c;
+                const int pa = std::abs(p - a);
+                const int pb = std::abs(p - b);
+                const int pc = std::abs(p - c);
+                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                row[i] = static_cast<unsigned char>(row[i] + predictor);
+            }
+            break;
+        default:
+            return false;
+        }
+        previous = row;
+    }
+    return true;
+}
+
+// Decodes the file the short way; false when libpng must take it.
+bool DecodeShortWay(const std::vector<unsigned char>& file, ShortWayPicture* picture)
+{
+    static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) {
+        return false;
+    }
+    std::vector<unsigned char> compressed;
+    bool headerSeen = false;
+    bool dataSeen = false;
+    bool dataEnded = false;
+    int ancillary = 0;
+    for (size_t at = sizeof kSignature;;) {
+        if (file.size() - at < 12) {
+            return false;
+        }
+        const uint32_t length = ReadBe32(file.data() + at);
+        if (length > 0x7fffffffu || file.size() - at - 12 < length) {
+            return false;
+        }
+        const unsigned char* type = file.data() + at + 4;
+        const unsigned char* data = type + 4;
+        if (!IsChunkName(type) || libdeflate_crc32(0, type, size_t{length} + 4) != ReadBe32(data + length)) {
+            return false;
+        }
+        const bool critical = (type[0] & 0x20) == 0;
+        if (!headerSeen) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) {
+                return false;
+            }
+            picture->width = ReadBe32(data);
+            picture->height = ReadBe32(data + 4);
+            const bool rgb = data[9] == 2;
+            const bool rgba = data[9] == 6;
+            if (picture->width == 0 || picture->height == 0 || picture->width > kMaxSide ||
+                picture->height > kMaxSide || uint64_t{picture->width} * picture->height > kMaxPixels || data[8] != 8 || !(rgb || rgba) || data[10] != 0 || data[11] != 0 ||
+                data[12] != 0) {
+                return false;
+            }
+            picture->channels = rgba ? 4 : 3;
+            headerSeen = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (dataEnded) {
+                return false;
+            }
+            dataSeen = true;
+            compressed.insert(compressed.end(), data, data + length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        } else {
+            // Only the ancillary chunks the decode skips, a few of them.
+            if (critical || length > kMaxChunkBytes || ++ancillary > kMaxShortWayAncillary ||
+                !IsSkippedChunk(type)) {
+                return false;
+            }
+            dataEnded = dataSeen;
+        }
+        at += 12 + size_t{length};
+    }
+    // A 32 KiB window, as libdeflate assumes whatever the stream declares.
+    if (!dataSeen || compressed.size() < 2 || compressed[0] != 0x78) {
+        return false;
+    }
+    const uint64_t imageSize = (uint64_t{picture->width} * picture->channels + 1) * picture->height;
+    if (imageSize > kMaxShortWayImage) {
+        return false;
+    }
+    picture->image = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(imageSize));
+    std::unique_ptr<libdeflate_decompressor, DeflateRelease> inflater(libdeflate_alloc_decompressor());
+    size_t used = 0;
+    if (!inflater ||
+        libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressed.size(), picture->image.get(),
+                                      static_cast<size_t>(imageSize), &used, nullptr) != LIBDEFLATE_SUCCESS ||
+        used != compressed.size()) {
+        return false;
+    }
+    return Unfilter(picture);
+}
+
+// Converts the file the short way when it can: true when it did (*converted
+// tells whether the output was written), false when libpng must take it.
+bool ConvertShortWay(const char* inPath, const char* outPath, bool* converted)
+{
+    std::vector<unsigned char> file;
+    ShortWayPicture picture;
+    if (!ReadWholeFile(inPath, &file) || !DecodeShortWay(file, &picture)) {
+        return false;
+    }
+    file = {};
+    PnmOutput out;
+    if (!CreateOutput(&out, outPath)) {
+        std::fprintf(stderr, "png2pnm: cannot create %s: %s\n", outPath, std::strerror(errno));
+        *converted = false;
+        return true;
+    }
+    char header[64];
+    const int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", picture.width, picture.height);
+    std::memcpy(TakeOutput(&out, static_cast<size_t>(headerLength)), header, static_cast<size_t>(headerLength));
+    const size_t stride = size_t{picture.width} * picture.channels;
+    const size_t outBytes = size_t{3} * picture.width;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const unsigned char* row = picture.image.get() + static_cast<size_t>(y) * (stride + 1) + 1;
+        unsigned char* target = TakeOutput(&out, outBytes);
+        if (picture.channels == 4) {
+            CompositeOverBlack(row, target, picture.width);
+        } else {
+            std::memcpy(target, row, outBytes);
+        }
+    }
+    *converted = FinishOutput(&out);
+    if (!*converted) {
+        std::fprintf(stderr, "png2pnm: cannot write %s: %s\n", outPath, std::strerror(errno));
+    }
+    return true;
+}
 }  // namespace
 
 bool ConvertPngToPnm(const char* inPath, const char* outPath)
 {
+    bool converted = false;
+    if (ConvertShortWay(inPath, outPath, &converted)) {
+        return converted;
+    }
     // Outlives the stream that uses it.
     std::unique_ptr<char[]> inputBuffer = std::make_unique_for_overwrite<char[]>(kInputBufferSize);
     std::unique_ptr<FILE, FileCloser> file(std::fopen(inPath, "rb"));

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -468,6 +469,80 @@ TEST(Png2Pnm, SkippedChunksLeaveThePixelsAsTheyAre)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFileBytes(dir.File("out.pnm")), ExpectedPnm(picture));
+}
+
+// The chunks of a PNG file after its signature: type and data.
+std::vector<std::pair<std::string, Bytes>> SplitChunks(const Bytes& png)
+{
+    std::vector<std::pair<std::string, Bytes>> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
+                                (uint32_t{png[at + 2]} << 8) | png[at + 3];
+        chunks.emplace_back(std::string(png.begin() + at + 4, png.begin() + at + 8),
+                            Bytes(png.begin() + at + 8, png.begin() + at + 8 + length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// Common sheets take a shorter way through the converter than other PNG
+// files; the same pictures laid out in other ways give the same output: the
+// image data spread over many IDAT chunks with skipped chunks around them,
+// and a wrong zlib checksum (which the decoder ignores, as the chunk CRCs
+// guard the data).
+TEST(Png2Pnm, SheetsLaidOutInOtherWaysGiveTheSamePixels)
+{
+    for (const PngCase& shape : {PngCase{"", kRgba, 8, false, false, 300, 200},
+                                 PngCase{"", kRgb, 8, false, false, 300, 200}}) {
+        const SourcePicture picture = MakePicture(shape);
+        TempDir dir;
+        WritePng(dir.File("plain.png"), picture);
+        const Bytes plain = ReadFileBytes(dir.File("plain.png"));
+        Bytes head(plain.begin(), plain.begin() + 8);
+        Bytes data;
+        for (const auto& [type, bytes] : SplitChunks(plain)) {
+            if (type == "IDAT") {
+                data.insert(data.end(), bytes.begin(), bytes.end());
+            } else if (type != "IEND") {
+                AppendChunk(&head, type.c_str(), bytes);
+            }
+        }
+        auto build = [&](const Bytes& stream, size_t piece, bool textAround) {
+            Bytes png = head;
+            if (textAround) {
+                AppendChunk(&png, "tEXt", Bytes{'a', 0, 'b'});
+            }
+            for (size_t at = 0; at < stream.size(); at += piece) {
+                AppendChunk(&png, "IDAT",
+                            Bytes(stream.begin() + at, stream.begin() + std::min(stream.size(), at + piece)));
+            }
+            if (textAround) {
+                AppendChunk(&png, "tEXt", Bytes{'c', 0, 'd'});
+            }
+            AppendChunk(&png, "IEND", {});
+            return png;
+        };
+        Bytes badChecksum = data;
+        badChecksum.back() ^= 0xff;
+        struct Variant {
+            const char* name;
+            Bytes png;
+        };
+        const Variant variants[] = {
+            {"as written", build(data, data.size(), false)},
+            {"many IDAT chunks", build(data, 97, true)},
+            {"wrong zlib checksum", build(badChecksum, data.size(), false)},
+        };
+        const Bytes expected = ExpectedPnm(picture);
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(std::string(variant.name) + (shape.colorType == kRgba ? " RGBA" : " RGB"));
+            ASSERT_TRUE(WriteBytesToFile(dir.File("variant.png"), variant.png));
+            const ToolResult result = RunConverter(dir, "variant.png");
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(ReadFileBytes(dir.File("out.pnm")) == expected);
+        }
+    }
 }
 
 TEST(Png2Pnm, MissingInputGivesOneMessageAndNoOutput)

@@ -52,7 +52,8 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
     const int64_t directory = table.slots[0].offset;
     unsigned char countField[4] = {};
     if (fseeko(file, directory, SEEK_SET) == 0) {
-        std::fread(countField, 1, sizeof countField, file);
+        // Bytes past the end of the container stay zero.
+        [[maybe_unused]] const size_t got = std::fread(countField, 1, sizeof countField, file);
     }
     result->fileCount = ReadLe32Signed(countField);
 
@@ -61,7 +62,7 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
         // Fields past the end of the container read as zero.
         unsigned char field[kEntrySize] = {};
         if (fseeko(file, directory + 4 + static_cast<int64_t>(kEntrySize) * j, SEEK_SET) == 0) {
-            std::fread(field, 1, sizeof field, file);
+            [[maybe_unused]] const size_t got = std::fread(field, 1, sizeof field, file);
         }
         const char* raw = reinterpret_cast<const char*>(field);
         const bool terminated = std::memchr(raw, '\0', kNameField) != nullptr;

@@ -17,7 +17,11 @@ execute_process(COMMAND ${GROFF} -man -Tascii -P-c -P-b -P-u ${TOOL_PAGE}
                 OUTPUT_VARIABLE text RESULT_VARIABLE status)
 string(REGEX REPLACE "[ \n]+" " " text "${text}")
 
-file(STRINGS ${README} lines)
+# The README as a list of lines; its semicolons are kept apart from CMake's
+# list separators as "<semicolon>".
+file(READ ${README} readme)
+string(REPLACE ";" "<semicolon>" readme "${readme}")
+string(REPLACE "\n" ";" lines "${readme}")
 set(in_table FALSE)
 set(count 0)
 foreach(line IN LISTS lines)
@@ -29,6 +33,7 @@ foreach(line IN LISTS lines)
     string(REGEX MATCHALL "`[^`]+`" messages "${CMAKE_MATCH_1}")
     foreach(message IN LISTS messages)
       string(REGEX REPLACE "^`(.*)`$" "\\1" message "${message}")
+      string(REPLACE "<semicolon>" ";" message "${message}")
       math(EXPR count "${count} + 1")
       string(FIND "${text}" "${message}" at)
       if(at EQUAL -1)

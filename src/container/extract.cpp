@@ -46,6 +46,11 @@ uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* ou
 
 RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
 {
+    return ExtractFiles(file, table, result, ConvertPngFile);
+}
+
+RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, PngStep convertPng)
+{
     std::printf("Files list:\n");
     *result = Extraction();
 
@@ -101,7 +106,7 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
 
         result->entries.push_back(entry);
         if (IsPngName(name)) {
-            if (RunEnd end = ConvertPngFile(name, entry.id)) {
+            if (RunEnd end = convertPng(name, entry.id)) {
                 return end;
             }
             ++result->pngCount;

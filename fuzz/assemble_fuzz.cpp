@@ -1,0 +1,125 @@
+// Option tables in, one small sheet beside them: the index table is read and
+// every frame of "-IMAGES.OPT" is cut out of the sheet and stored, in a fresh
+// working directory with a sentinel file beside it; nothing beside the
+// working directory may change.  The first four bytes give the lengths of
+// "-INDEX.OPT" and "-ANIMS.OPT", the rest is "-IMAGES.OPT".  The sheet is
+// "00000001.jpg", 48 x 32 pixels.  Run with -close_fd_mask=2 to keep the
+// messages off the console.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "convert/jpeg_steps.h"
+#include "frames/assemble.h"
+#include "frames/images_table.h"
+#include "frames/index_table.h"
+#include "platform/file_ptr.h"
+#include "raster/bitmap.h"
+#include "support/sandbox.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+Sandbox g_sandbox;
+std::vector<unsigned char> g_sheet;
+
+// Frames are stored as JPEG files: a large one only spends the fuzzer's
+// time.  Frames above the tool's own limit go through, to reach its refusal.
+constexpr int64_t kMaxFuzzFramePixels = int64_t{1} << 16;
+
+std::vector<unsigned char> MakeSheet(const std::string& directory)
+{
+    FBitmap sheet(48, 32);
+    for (int y = 0; y < sheet.height; ++y) {
+        for (int x = 0; x < sheet.width; ++x) {
+            FPixel& pixel = sheet.pixels[x + y * sheet.width];
+            pixel.red = static_cast<uint8_t>(x * 5);
+            pixel.green = static_cast<uint8_t>(y * 7);
+            pixel.blue = static_cast<uint8_t>((x / 16 + y / 16) * 60);
+        }
+    }
+    const std::string bmpPath = directory + "/sheet.bmp";
+    std::string jpegPath;
+    if (!sheet.SaveBmp(bmpPath.c_str()) || !ConvertBmpToJpeg(bmpPath.c_str(), &jpegPath)) {
+        std::abort();
+    }
+    std::ifstream in(jpegPath, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True when a frame of "-IMAGES.OPT", read as the assembly reads it for
+// `entries` image entries, would be large but allowed.
+bool HasLargeFrame(const unsigned char* images, size_t size, size_t entries)
+{
+    std::vector<unsigned char> bytes(images, images + size);
+    bytes.push_back(0);  // a stream over no bytes still needs a buffer
+    FilePtr file(fmemopen(bytes.data(), size, "rb"));
+    if (!file) {
+        return false;
+    }
+    for (size_t i = 0; i < entries; ++i) {
+        int32_t frameCount = 0;
+        if (!ReadImageEntry(file.get(), &frameCount)) {
+            return false;
+        }
+        for (int32_t frame = 0; frame < frameCount; ++frame) {
+            std::string name;
+            FrameHeader header;
+            if (ReadFrameName(file.get(), &name) || ReadFrameHeader(file.get(), &header)) {
+                return false;
+            }
+            if (int64_t{header.width} * header.height > kMaxFuzzFramePixels &&
+                IsAcceptableImageSize(header.width, header.height)) {
+                return true;
+            }
+            for (int32_t p = 0; p < header.pieceCount; ++p) {
+                Piece piece;
+                if (ReadPiece(file.get(), &piece)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The index names and the progress lines go to standard output.
+    std::freopen("/dev/null", "w", stdout);
+    g_sandbox = MakeSandbox("assemble-fuzz");
+    g_sheet = MakeSheet(MakeScratchDirectory("assemble-fuzz-sheet"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4) {
+        return 0;
+    }
+    const size_t indexLength = std::min<size_t>(size - 4, data[0] | data[1] << 8);
+    const size_t animsLength = std::min<size_t>(size - 4 - indexLength, data[2] | data[3] << 8);
+    const uint8_t* index = data + 4;
+    const uint8_t* anims = index + indexLength;
+    const uint8_t* images = anims + animsLength;
+    const size_t imagesLength = size - 4 - indexLength - animsLength;
+
+    EnterWork(g_sandbox);
+    WriteScratchFile("-INDEX.OPT", index, indexLength);
+    WriteScratchFile("-ANIMS.OPT", anims, animsLength);
+    WriteScratchFile("-IMAGES.OPT", images, imagesLength);
+    WriteScratchFile("00000001.jpg", g_sheet.data(), g_sheet.size());
+    IndexTable table;
+    if (!LoadIndexTable(&table) && !HasLargeFrame(images, imagesLength, table.size())) {
+        AssembleFrames(table);
+    }
+    LeaveWork(g_sandbox, nullptr, nullptr, 0);
+    return 0;
+}

@@ -1,0 +1,51 @@
+// A container in: the scan and the extraction of every file its directory
+// names, in a fresh working directory with a sentinel file beside it.  The
+// container must come out intact and nothing beside the working directory
+// may change.  The converter is not started: PNG files stay as extracted.
+// Run with -close_fd_mask=2 to keep the messages off the console.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "container/extract.h"
+#include "container/records.h"
+#include "platform/file_ptr.h"
+#include "support/sandbox.h"
+
+namespace {
+
+constexpr char kContainerName[] = "container.dat";
+
+Sandbox g_sandbox;
+
+RunEnd KeepPngFile(const char*, uint32_t)
+{
+    return RunGoesOn();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The lists of records and files go to standard output.
+    std::freopen("/dev/null", "w", stdout);
+    g_sandbox = MakeSandbox("extract-fuzz");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PutBesideWork(g_sandbox, kContainerName, data, size);
+    EnterWork(g_sandbox);
+    {
+        FilePtr container(std::fopen(("../" + std::string(kContainerName)).c_str(), "rb"));
+        RecordTable records;
+        Extraction extraction;
+        if (container && CheckContainerMagic(container.get()) && !ScanRecords(container.get(), &records) &&
+            HasDirectoryRecord(records)) {
+            ExtractFiles(container.get(), records, &extraction, KeepPngFile);
+        }
+    }
+    LeaveWork(g_sandbox, kContainerName, data, size);
+    return 0;
+}

@@ -29,14 +29,18 @@ long RemainingBytes(FILE* file)
 
 }  // namespace
 
-RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table)
+namespace {
+
+// The entries of both tables, each index name printed as it is read when
+// `printNames` is set.  Returns the fault that ended the reading, if any.
+TableFault ReadEntries(FILE* indexFile, FILE* animsFile, IndexTable* table, bool printNames)
 {
     table->clear();
     // An empty file holds no entries.  A count cut short by the end of the
     // file is taken the same way, as the counts of the other two tables are.
     int32_t count = 0;
     if (!ReadOptLe32Signed(indexFile, &count) || count <= 0) {
-        return RunGoesOn();
+        return TableFault{};
     }
 
     // Room for as many entries as the file can hold at most, never for what
@@ -47,15 +51,17 @@ RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table)
     for (int32_t i = 0; i < count; ++i) {
         IndexEntry entry;
         if (!ReadOptLe32(indexFile, &entry.id)) {
-            return MalformedTable(kIndexFile, "the file ends inside an index entry");
+            return TableFault{kIndexFile, "the file ends inside an index entry"};
         }
         NameRead read = ReadOptName(indexFile, &name);
         if (read != NameRead::kOk) {
-            return MalformedTable(kIndexFile, NameFault(read));
+            return TableFault{kIndexFile, NameFault(read)};
         }
-        std::printf("%s\n", name.c_str());
+        if (printNames) {
+            std::printf("%s\n", name.c_str());
+        }
         if (!SkipOptBytes(indexFile, kSkippedAfterName)) {
-            return MalformedTable(kIndexFile, "the file ends inside an index entry");
+            return TableFault{kIndexFile, "the file ends inside an index entry"};
         }
 
         AnimationPlace place;
@@ -67,12 +73,25 @@ RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table)
         case AnimationLookup::kNotFound:
             break;
         case AnimationLookup::kMalformed:
-            return MalformedTable(kAnimsFile, animations.fault);
+            return TableFault{kAnimsFile, animations.fault};
         }
         entry.name = name;
         table->push_back(std::move(entry));
     }
-    return RunGoesOn();
+    return TableFault{};
+}
+
+}  // namespace
+
+RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table)
+{
+    const TableFault fault = ReadEntries(indexFile, animsFile, table, true);
+    return fault.file != nullptr ? MalformedTable(fault.file, fault.reason) : RunGoesOn();
+}
+
+void ReadIndexTableQuietly(FILE* indexFile, FILE* animsFile, IndexTable* table, TableFault* fault)
+{
+    *fault = ReadEntries(indexFile, animsFile, table, false);
 }
 
 RunEnd LoadIndexTable(IndexTable* table)

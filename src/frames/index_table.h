@@ -26,3 +26,14 @@ RunEnd LoadIndexTable(IndexTable* table);
 // malformed table (a name longer than 255 bytes, a file that ends inside a
 // name or an index entry) ends the run with one line naming the file.
 RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table);
+
+// Where a table turned out malformed: the file's name and what is wrong.
+struct TableFault {
+    const char* file = nullptr;  // null for well-formed tables
+    const char* reason = nullptr;
+};
+
+// ReadIndexTable for readers other than the run: nothing is printed.  A
+// malformed table leaves *table with every entry read before the fault and
+// *fault naming it.
+void ReadIndexTableQuietly(FILE* indexFile, FILE* animsFile, IndexTable* table, TableFault* fault);

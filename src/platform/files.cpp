@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -85,4 +86,29 @@ bool IsSameFile(const char* path, FILE* stream)
     struct stat named{};
     struct stat open{};
     return stat(path, &named) == 0 && fstat(fileno(stream), &open) == 0 && SameFile(named, open);
+}
+
+bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
+{
+    names->clear();
+    DIR* directory = opendir(path);
+    if (directory == nullptr) {
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name(entry->d_name);
+        if (name != "." && name != "..") {
+            names->push_back(name);
+        }
+    }
+    const bool complete = errno == 0;
+    closedir(directory);
+    return complete;
+}
+
+bool IsDirectoryPath(const char* path)
+{
+    struct stat info{};
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }

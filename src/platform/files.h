@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // A name read from a container or an option table as a native path: both the
 // backslash and the slash separate directories.
@@ -24,3 +25,10 @@ FILE* CreateOutputFile(const char* path, FILE* keep);
 
 // True when path names the same file (device and inode) as the open stream.
 bool IsSameFile(const char* path, FILE* stream);
+
+// The names in a directory, "." and ".." left out, in no particular order;
+// false when the directory cannot be read.
+bool ListDirectoryNames(const char* path, std::vector<std::string>* names);
+
+// True when path names a directory (a symbolic link is followed).
+bool IsDirectoryPath(const char* path);

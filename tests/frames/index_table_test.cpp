@@ -49,6 +49,35 @@ TableRun ReadTables(const Bytes& index, const Bytes& anims)
     return run;
 }
 
+struct QuietRun {
+    IndexTable table;
+    TableFault fault;
+    std::string out;
+};
+
+QuietRun ReadTablesQuietly(const Bytes& index, const Bytes& anims)
+{
+    QuietRun run;
+    FilePtr indexFile = StreamOf(index);
+    FilePtr animsFile = StreamOf(anims);
+    testing::internal::CaptureStdout();
+    ReadIndexTableQuietly(indexFile.get(), animsFile.get(), &run.table, &run.fault);
+    std::fflush(stdout);
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
+}
+
+void ExpectSameEntries(const IndexTable& actual, const IndexTable& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].id, expected[i].id);
+        EXPECT_EQ(actual[i].name, expected[i].name);
+        EXPECT_EQ(actual[i].animation, expected[i].animation);
+        EXPECT_EQ(actual[i].frame, expected[i].frame);
+    }
+}
+
 // Runs the tests of one case in `dir`, returning to the old working directory
 // afterwards.
 class InDirectory {
@@ -340,6 +369,15 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
         TableRun run = ReadTables(c.index, c.anims);
         EXPECT_EQ(run.end, RunEndsWith(1));
         EXPECT_EQ(run.out, c.out);
+
+        // The quiet reader prints nothing, keeps the same entries and gives
+        // the fault of the run's last line.
+        QuietRun quiet = ReadTablesQuietly(c.index, c.anims);
+        EXPECT_EQ(quiet.out, "");
+        ExpectSameEntries(quiet.table, run.table);
+        ASSERT_NE(quiet.fault.file, nullptr);
+        const std::string lastLine = std::string("Malformed ") + quiet.fault.file + " file: " + quiet.fault.reason + "\n";
+        EXPECT_TRUE(c.out.ends_with(lastLine)) << lastLine;
     }
 
     // Names of 255 bytes are whole names, in both tables.
@@ -357,6 +395,10 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
     ASSERT_EQ(run.table.size(), 2u);
     EXPECT_EQ(run.table[1].animation, 1);
     EXPECT_EQ(run.table[1].frame, 0);
+    QuietRun quiet = ReadTablesQuietly(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.fault.file, nullptr);
+    ExpectSameEntries(quiet.table, run.table);
 }
 
 // Random tables from a small alphabet, so that names repeat across case and

@@ -38,7 +38,7 @@ endif()
 
 set(tool ${prefix}/bin/MorvaneExtractor)
 set(converter_dir ${prefix}/libexec/morvane-extractor)
-foreach(file bin/MorvaneExtractor libexec/morvane-extractor/png2pnm.exe share/man/man1/MorvaneExtractor.1.gz
+foreach(file bin/MorvaneExtractor bin/morvane-preview libexec/morvane-extractor/png2pnm.exe share/man/man1/MorvaneExtractor.1.gz
              share/man/man1/png2pnm.exe.1.gz)
   if(NOT EXISTS ${prefix}/${file})
     fail("not installed: ${file}")
@@ -72,6 +72,13 @@ file(GLOB written RELATIVE ${work}/run ${work}/run/*/*.jpg)
 list(LENGTH written count)
 if(NOT count EQUAL frames)
   fail("${count} frame files written, the sample has ${frames}")
+endif()
+
+# The installed preview program writes the page of that run.
+execute_process(COMMAND ${prefix}/bin/morvane-preview WORKING_DIRECTORY ${work}/run
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "./preview.html\n" OR NOT err STREQUAL "" OR NOT EXISTS ${work}/run/preview.html)
+  fail("installed morvane-preview on the sample's run: status ${status}\n${err}\n${out}")
 endif()
 
 # Without the converter the installed tool says where to copy it from.

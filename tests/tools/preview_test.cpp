@@ -1,0 +1,247 @@
+// morvane-preview: which name each stored frame gets from the tables, the
+// escaping of those names in the page, and what the program reads, reports
+// and writes in a working directory.
+#include "preview/preview.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_ptr.h"
+#include "platform/jpeg_codec.h"
+#include "support/tool_runner.h"
+#include "writer/option_tables.h"
+
+namespace {
+
+void WriteJpeg(const std::string& path, int width, int height)
+{
+    FilePtr out(std::fopen(path.c_str(), "wb"));
+    ASSERT_TRUE(out) << path;
+    JpegEncoder encoder = NewJpegEncoder();
+    ASSERT_TRUE(StartJpegEncode(encoder.get(), out.get(), width, height, JpegSampleOrder::kRgb));
+    const std::vector<unsigned char> row(static_cast<size_t>(width) * 3, 0x80);
+    for (int y = 0; y < height; ++y) {
+        ASSERT_TRUE(WriteJpegRow(encoder.get(), row.data()));
+    }
+    ASSERT_TRUE(FinishJpegEncode(encoder.get()));
+}
+
+// Every file and directory under `dir`, relative to it, sorted.
+std::vector<std::string> TreeOf(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(std::filesystem::relative(item.path(), dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ToolResult RunPreview(const std::string& workDir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"morvane-preview"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(PREVIEW_EXE, argv, workDir);
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+constexpr uint32_t kNoAnimation = 0xffffffff;
+
+}  // namespace
+
+// The place of each name is the one the run stores its frame under: its
+// animation and position in -ANIMS.OPT (letter case aside), or
+// ffffffff/00000000 for a name no animation holds.  The first index entry
+// for a place names it.
+TEST(PreviewNames, EachStoredFrameIsNamedByTheFirstIndexEntryForItsPlace)
+{
+    const Bytes anims = AnimsOpt({{"walk01", "walk02"}, {"Jump01"}});
+    const Bytes index = IndexOpt({{1, "walk01"}, {1, "walk02"}, {1, "WALK01"}, {1, "lost"}, {1, "stray"}, {1, "jump01"}});
+    Bytes indexCut = index;
+    indexCut.resize(4 + 2 * (4 + 7 + 8) + 6);  // the count, two entries, then inside the third name
+
+    using Names = std::map<std::pair<uint32_t, uint32_t>, std::string>;
+    struct Case {
+        const char* what;
+        std::optional<Bytes> index;
+        std::optional<Bytes> anims;
+        Names names;
+        std::string err;  // DIR stands for the directory
+    };
+    const std::vector<Case> cases = {
+        {"both tables",
+         index,
+         anims,
+         {{{0, 0}, "walk01"}, {{0, 1}, "walk02"}, {{1, 0}, "jump01"}, {{kNoAnimation, 0}, "lost"}},
+         ""},
+        {"-INDEX.OPT cut inside a name", indexCut, anims, {{{0, 0}, "walk01"}, {{0, 1}, "walk02"}},
+         "Malformed DIR/-INDEX.OPT file: the file ends inside a name; only the names before that point are shown\n"},
+        {"no -ANIMS.OPT", index, std::nullopt, {}, "Cannot open DIR/-ANIMS.OPT: the frames are shown without names\n"},
+        {"no tables", std::nullopt, std::nullopt, {},
+         "Cannot open DIR/-INDEX.OPT: the frames are shown without names\n"
+         "Cannot open DIR/-ANIMS.OPT: the frames are shown without names\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (c.index) {
+            ASSERT_TRUE(WriteBytesToFile(dir.File("-INDEX.OPT"), *c.index));
+        }
+        if (c.anims) {
+            ASSERT_TRUE(WriteBytesToFile(dir.File("-ANIMS.OPT"), *c.anims));
+        }
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const FrameNames names = LoadFrameNames(dir.path());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::string expectedErr = c.err;
+        for (size_t at = expectedErr.find("DIR"); at != std::string::npos; at = expectedErr.find("DIR")) {
+            expectedErr.replace(at, 3, dir.path());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expectedErr);
+
+        Names found;
+        for (const auto& [place, name] : names) {
+            found[{static_cast<uint32_t>(place >> 32), static_cast<uint32_t>(place)}] = name;
+        }
+        EXPECT_EQ(found, c.names);
+    }
+}
+
+TEST(PreviewPage, TableNamesAreEscapedAsHtmlText)
+{
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"walk01", "walk01"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
+        {"a & b &amp;", "a &amp; b &amp;amp;"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeHtml(c.text), c.escaped) << c.text;
+    }
+
+    // In the page: the first frame's name in the caption, every name in the
+    // list the large view reads; never a name as markup.
+    PreviewAnimation animation{7, {}};
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        animation.frames.push_back(PreviewFrame{frame, cases[frame + 1].text, 4, 4});
+    }
+    animation.frames[3].name = "x</ol><img src=x onerror=alert(2)>";
+    const std::string page = PreviewPage({animation});
+    EXPECT_NE(page.find("<span class=\"name\">&lt;script&gt;alert(1)&lt;/script&gt;</span>"), std::string::npos);
+    EXPECT_NE(page.find("<li>&lt;script&gt;alert(1)&lt;/script&gt;<li>&quot;quoted&quot; &#39;single&#39;"
+                        "<li>a &amp; b &amp;amp;<li>x&lt;/ol&gt;&lt;img src=x onerror=alert(2)&gt;</ol>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+    EXPECT_EQ(CountOf(page, "<script"), 1u);  // the page's own
+    EXPECT_EQ(CountOf(page, "</ol>"), 1u);
+}
+
+// A working directory as a run leaves it, with what a run never writes mixed
+// in: the page shows every animation directory by number, frames by number,
+// and nothing but preview.html is written.
+TEST(PreviewProgram, ShowsEveryAnimationDirectoryAndWritesOnlyThePage)
+{
+    TempDir dir;
+    for (const char* sub : {"00000000", "0000000a", "0000000c", "ffffffff", "ABCDEF01", "0000001"}) {
+        ASSERT_TRUE(std::filesystem::create_directory(dir.File(sub)));
+    }
+    WriteJpeg(dir.File("00000000/00000000.jpg"), 8, 6);
+    WriteJpeg(dir.File("00000000/00000002.jpg"), 8, 6);
+    WriteFileText(dir.File("00000000/00000001.jpg"), "not a JPEG");
+    WriteJpeg(dir.File("00000000/00000003.JPG"), 8, 6);
+    WriteJpeg(dir.File("0000000a/00000000.jpg"), 4, 4);
+    WriteJpeg(dir.File("0000000a/00000001.jpg"), 5, 3);
+    WriteFileText(dir.File("0000000a/notes.txt"), "kept");
+    WriteJpeg(dir.File("ffffffff/00000000.jpg"), 2, 2);
+    WriteJpeg(dir.File("ABCDEF01/00000000.jpg"), 2, 2);
+    WriteJpeg(dir.File("0000000b"), 2, 2);
+    const std::vector<std::string> before = TreeOf(dir.path());
+
+    ToolResult result = RunPreview(dir.path(), {});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "./preview.html\n");
+    const std::string badFrame = "Cannot read frame ./00000000/00000001.jpg: ";
+    EXPECT_EQ(result.err.substr(0, result.err.find(badFrame)),
+              "Cannot open ./-INDEX.OPT: the frames are shown without names\n"
+              "Cannot open ./-ANIMS.OPT: the frames are shown without names\n");
+    EXPECT_NE(result.err.find(badFrame), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("; it is left out\n")) << result.err;
+    EXPECT_EQ(CountOf(result.err, "\n"), 3u) << result.err;
+
+    std::vector<std::string> after = TreeOf(dir.path());
+    std::vector<std::string> expected = before;
+    expected.push_back("preview.html");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+
+    const std::string page = ReadFileText(dir.File("preview.html"));
+    EXPECT_NE(page.find("<h1>4 animations, 5 frames</h1>"), std::string::npos);
+    const size_t first = page.find("data-dir=\"00000000\" data-frames=\"00000000 00000002\" style=\"--w:8;--h:6\"");
+    const size_t second = page.find("data-dir=\"0000000a\" data-frames=\"00000000 00000001\" style=\"--w:5;--h:4\"");
+    const size_t third = page.find("<b>0000000c</b><br><span class=\"meta\">no readable frames</span>");
+    const size_t fourth = page.find("data-dir=\"ffffffff\" data-frames=\"00000000\"");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(third, std::string::npos);
+    EXPECT_NE(fourth, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_LT(third, fourth);
+    EXPECT_NE(page.find("2 frames &middot; 8&times;6"), std::string::npos);
+    EXPECT_NE(page.find("2 frames &middot; up to 5&times;4"), std::string::npos);
+    EXPECT_EQ(page.find("ABCDEF01"), std::string::npos);
+    EXPECT_EQ(page.find("0000000b"), std::string::npos);
+    EXPECT_EQ(page.find("class=\"names\""), std::string::npos);  // no tables, no names
+
+    // Given as an argument, the directory is where the page goes.
+    TempDir elsewhere;
+    result = RunPreview(elsewhere.path(), {dir.path() + "/"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, dir.path() + "/preview.html\n");
+    EXPECT_EQ(ReadFileText(dir.File("preview.html")), page);
+    EXPECT_TRUE(ListDirectory(elsewhere.path()).empty());
+}
+
+TEST(PreviewProgram, RefusesWhatItCannotUse)
+{
+    TempDir dir;
+    WriteFileText(dir.File("file"), "");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"missing"}, 1, "", "Cannot open directory missing\n"},
+        {{"file"}, 1, "", "Cannot open directory file\n"},
+        {{"a", "b"}, 1, "", "Usage: morvane-preview [DIR]\n"},
+        {{"--help"}, 0, "Usage: morvane-preview [DIR]\n", ""},
+    };
+    for (const Case& c : cases) {
+        ToolResult result = RunPreview(dir.path(), c.args);
+        EXPECT_EQ(result.status, c.status) << c.args[0];
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"file"});
+}

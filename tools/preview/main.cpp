@@ -1,0 +1,44 @@
+// morvane-preview [DIR]: writes DIR/preview.html (DIR defaults to the working
+// directory), a page that plays every animation a run of MorvaneExtractor
+// left in DIR, and prints its path.  Nothing else in DIR changes.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/file_ptr.h"
+#include "platform/files.h"
+#include "preview/preview.h"
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
+        std::fprintf(argc > 2 ? stderr : stdout, "Usage: morvane-preview [DIR]\n");
+        return argc > 2 ? 1 : 0;
+    }
+    const std::string dir = argc == 2 ? argv[1] : ".";
+    if (!IsDirectoryPath(dir.c_str())) {
+        std::fprintf(stderr, "Cannot open directory %s\n", dir.c_str());
+        return 1;
+    }
+
+    const FrameNames names = LoadFrameNames(dir);
+    std::vector<PreviewAnimation> animations;
+    if (!ScanAnimations(dir, names, &animations)) {
+        return 1;
+    }
+    const std::string page = PreviewPage(animations);
+
+    const std::string path = JoinPath(dir, kPreviewFile);
+    FilePtr out(std::fopen(path.c_str(), "wb"));
+    if (!out) {
+        std::fprintf(stderr, "Cannot create file %s\n", path.c_str());
+        return 1;
+    }
+    const bool written = std::fwrite(page.data(), 1, page.size(), out.get()) == page.size();
+    if (!written || std::fclose(out.release()) != 0) {
+        std::fprintf(stderr, "Cannot write file %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    return 0;
+}

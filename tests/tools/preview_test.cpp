@@ -235,7 +235,7 @@ TEST(PreviewProgram, RefusesWhatItCannotUse)
         {{"missing"}, 1, "", "Cannot open directory missing\n"},
         {{"file"}, 1, "", "Cannot open directory file\n"},
         {{"a", "b"}, 1, "", "Usage: morvane-preview [DIR]\n"},
-        {{"--help"}, 0, "Usage: morvane-preview [DIR]\n", ""},
+        {{"--version"}, 0, std::string("morvane-preview ") + MORVANE_VERSION + "\n", ""},
     };
     for (const Case& c : cases) {
         ToolResult result = RunPreview(dir.path(), c.args);
@@ -243,5 +243,8 @@ TEST(PreviewProgram, RefusesWhatItCannotUse)
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
     }
+    ToolResult help = RunPreview(dir.path(), {"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: morvane-preview [DIR]\nWrites DIR/preview.html")) << help.out;
     EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"file"});
 }

@@ -9,11 +9,28 @@
 #include "platform/files.h"
 #include "preview/preview.h"
 
+namespace {
+
+constexpr const char* kUsage = "Usage: morvane-preview [DIR]\n";
+constexpr const char* kHelp =
+    "Writes DIR/preview.html (DIR: the working directory when left out), a page that\n"
+    "plays every animation a run of MorvaneExtractor left in DIR, and prints its path.\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
-        std::fprintf(argc > 2 ? stderr : stdout, "Usage: morvane-preview [DIR]\n");
-        return argc > 2 ? 1 : 0;
+    if (argc > 2) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("morvane-preview %s\n", MORVANE_VERSION);
+        return 0;
     }
     const std::string dir = argc == 2 ? argv[1] : ".";
     if (!IsDirectoryPath(dir.c_str())) {

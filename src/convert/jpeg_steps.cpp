@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_ptr.h"
+#include "platform/files.h"
 #include "platform/jpeg_codec.h"
 #include "platform/raw_file.h"
 #include "raster/bitmap.h"
@@ -60,7 +61,7 @@ std::string JpegName(const char* path)
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared)
 {
     RawFile bmp;
-    if (!bmp.OpenForReading(bmpPath)) {
+    if (!bmp.OpenForReading(NativePath(bmpPath).c_str())) {
         return EncodeFailed(bmpPath, "the file cannot be opened");
     }
     // The picture is taken as FBitmap::LoadBmp reads it: fields a short file
@@ -81,7 +82,7 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
     if (name == bmpPath) {
         return EncodeFailed(bmpPath, "the JPEG file would replace the bitmap itself");
     }
-    FilePtr out(std::fopen(name.c_str(), "wb"));
+    FilePtr out(std::fopen(NativePath(name.c_str()).c_str(), "wb"));
     if (out == nullptr) {
         const std::string reason = "cannot create " + name;
         return EncodeFailed(bmpPath, reason.c_str());
@@ -177,7 +178,7 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
     if (std::strcmp(jpegPath, bmpPath) == 0) {
         return DecodeFailed(jpegPath, "the bitmap would replace the JPEG file itself");
     }
-    FilePtr in(std::fopen(jpegPath, "rb"));
+    FilePtr in(std::fopen(NativePath(jpegPath).c_str(), "rb"));
     if (in == nullptr) {
         return DecodeFailed(jpegPath, "the file cannot be opened");
     }
@@ -200,7 +201,7 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
     }
 
     RawFile bmp;
-    if (!bmp.CreateForWriting(bmpPath)) {
+    if (!bmp.CreateForWriting(NativePath(bmpPath).c_str())) {
         const std::string reason = std::string("cannot create ") + bmpPath;
         return DecodeFailed(jpegPath, reason.c_str());
     }

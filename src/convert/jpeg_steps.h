@@ -12,6 +12,9 @@
 // component) replaced by ".jpg", or ".jpg" appended when it has none.
 std::string JpegName(const char* path);
 
+// Paths are names as read: both the backslash and the slash separate
+// directories, and messages and *jpegPath keep the name as given.
+//
 // Writes JpegName(bmpPath) from the BMP file and stores that name in
 // *jpegPath.  On failure prints one line on standard error naming the file and
 // returns false.

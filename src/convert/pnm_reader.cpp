@@ -1,5 +1,7 @@
 #include "convert/pnm_reader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +21,34 @@ bool SkipLine(FILE* file)
             return true;
         }
     }
+}
+
+// One number of the size line, taken as "%u" takes it (white space, an
+// optional sign, decimal digits) but without overflow: *text is the number as
+// written, *value its value, or -1 when it is negative or above
+// kMaxImageSide.  False when there are no digits.
+bool ParseSizeNumber(const char** cursor, std::string* text, int32_t* value)
+{
+    const char* p = *cursor;
+    while (std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*p))) {
+        return false;
+    }
+    int64_t number = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        number = std::min<int64_t>(number * 10 + (*p - '0'), int64_t{kMaxImageSide} + 1);
+    }
+    text->assign(start, p);
+    *value = (negative && number != 0) || number > kMaxImageSide ? -1 : static_cast<int32_t>(number);
+    *cursor = p;
+    return true;
 }
 
 }  // namespace
@@ -47,15 +77,17 @@ bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
         line[length++] = static_cast<char>(c);
     }
     line[length] = '\0';
-    unsigned width = 0;
-    unsigned height = 0;
-    if (std::sscanf(line, "%u %u", &width, &height) != 2) {
+    const char* cursor = line;
+    std::string widthText;
+    std::string heightText;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!ParseSizeNumber(&cursor, &widthText, &width) || !ParseSizeNumber(&cursor, &heightText, &height)) {
         *problem = "its size line does not hold a width and a height";
         return false;
     }
-    if (width == 0 || height == 0 || width > static_cast<unsigned>(kMaxImageSide) ||
-        height > static_cast<unsigned>(kMaxImageSide)) {
-        *problem = "its size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
+    if (width <= 0 || height <= 0) {
+        *problem = "its size " + widthText + " x " + heightText + " is not supported";
         return false;
     }
     if (!SkipLine(file)) {
@@ -63,7 +95,7 @@ bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
         return false;
     }
 
-    image->Reset(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    image->Reset(width, height);
     if (!image->pixels) {
         *problem = "its picture of " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels cannot be held in memory";
@@ -71,13 +103,13 @@ bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
     }
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     std::vector<unsigned char> row(rowBytes);
-    for (size_t y = 0; y < height; ++y) {
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
         size_t got = std::fread(row.data(), 1, rowBytes, file);
         if (got < rowBytes) {
             std::memset(row.data() + got, 255, rowBytes - got);
         }
-        FPixel* out = image->pixels.get() + y * width;
-        for (size_t x = 0; x < width; ++x) {
+        FPixel* out = image->pixels.get() + y * static_cast<size_t>(width);
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
             out[x].red = row[3 * x];
             out[x].green = row[3 * x + 1];
             out[x].blue = row[3 * x + 2];

@@ -126,18 +126,21 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
         std::fprintf(stderr, "Cannot create file %s\n", name.c_str());
         return RunEndsWith(kFailedRun);
     }
-    const std::string bmpPath = NativePath(name.c_str()) + ".bmp";
-    std::string jpegPath;
-    const bool converted = SaveBmpAndConvertToJpeg(*frame, bmpPath.c_str(), &jpegPath, workers);
+    // The raster and JPEG steps print the name as read and open its native
+    // path themselves.
+    const std::string bmpName = name + ".bmp";
+    std::string jpegName;
+    const bool converted = SaveBmpAndConvertToJpeg(*frame, bmpName.c_str(), &jpegName, workers);
     frame.reset();
-    RemoveFile(bmpPath.c_str());
+    RemoveFile(NativePath(bmpName.c_str()).c_str());
     if (!converted) {
         return RunEndsWith(kFailedRun);
     }
     const std::string directory = HexName(static_cast<uint32_t>(entry.animation), "");
     MakeDirectory(directory.c_str());
     const std::string target = directory + "/" + HexName(static_cast<uint32_t>(entry.frame), ".jpg");
-    if (!MoveFileNoReplace(jpegPath.c_str(), target.c_str()) && PathExists(target) && ++*keptByName == 1) {
+    if (!MoveFileNoReplace(NativePath(jpegName.c_str()).c_str(), target.c_str()) && PathExists(target) &&
+        ++*keptByName == 1) {
         std::fprintf(stderr, "Warning: %s already exists; frame %s stays as %s.jpg\n", target.c_str(), name.c_str(),
                      name.c_str());
     }
@@ -182,6 +185,11 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, Assem
         return RunEndsWith(kFailedRun);
     }
     auto frame = std::make_unique<FBitmap>(header.width, header.height);
+    if (!frame->pixels) {
+        std::printf("Frame %s of %dx%d pixels cannot be held in memory\n", name->c_str(), header.width,
+                    header.height);
+        return RunEndsWith(kFailedRun);
+    }
     for (int32_t i = 0; i < header.pieceCount; ++i) {
         Piece piece;
         if (RunEnd end = ReadPiece(images, &piece)) {

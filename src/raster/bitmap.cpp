@@ -2,10 +2,15 @@
 
 #include <cstring>
 
+bool FitsPixelLimit(int64_t width, int64_t height)
+{
+    return width >= 0 && height >= 0 && width <= kMaxImagePixels && height <= kMaxImagePixels &&
+           width * height <= kMaxImagePixels;
+}
+
 bool IsAcceptableImageSize(int64_t width, int64_t height)
 {
-    return width >= 0 && height >= 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-           width * height <= kMaxImagePixels;
+    return FitsPixelLimit(width, height) && width <= kMaxImageSide && height <= kMaxImageSide;
 }
 
 FBitmap::FBitmap(int32_t width, int32_t height)
@@ -18,11 +23,13 @@ void FBitmap::Reset(int32_t newWidth, int32_t newHeight)
     pixels.reset();
     width = 0;
     height = 0;
-    if (!IsAcceptableImageSize(newWidth, newHeight)) {
+    if (!FitsPixelLimit(newWidth, newHeight)) {
         return;
     }
-    // make_unique value-initialises every FPixel: all bytes zero.
-    pixels = std::make_unique<FPixel[]>(static_cast<size_t>(int64_t{newWidth} * newHeight));
+    pixels = TryAllocateZeroed<FPixel>(static_cast<size_t>(int64_t{newWidth} * newHeight));
+    if (!pixels) {
+        return;
+    }
     width = newWidth;
     height = newHeight;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 struct FPixel {
     uint8_t blue = 0;
@@ -15,7 +16,9 @@ struct FPixel {
 };
 static_assert(sizeof(FPixel) == 4, "an FPixel is one 32-bit unit");
 
-// Largest side any image may have: libjpeg's own limit for a JPEG dimension.
+// Largest side a picture bound for or coming from a JPEG file may have:
+// libjpeg's own limit for a JPEG dimension.  The raster itself has no side
+// limit, only the pixel limit below.
 inline constexpr int32_t kMaxImageSide = 65500;
 // Largest pixel count any image may have: 2^28 pixels, 1 GiB of FPixels
 // (16384 x 16384).  A few header bytes must not make the tool allocate and
@@ -23,12 +26,21 @@ inline constexpr int32_t kMaxImageSide = 65500;
 // most that its 32-bit size fields can state.
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
+// `count` zeroed elements, or null when the memory cannot be had: a picture
+// too large for the machine is refused with a message, never ended by an
+// exception.
+template <typename T>
+std::unique_ptr<T[]> TryAllocateZeroed(size_t count)
+{
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
+
 class FBitmap {
 public:
     FBitmap() = default;
-    // Allocates width x height zeroed pixels.  Sizes that
-    // IsAcceptableImageSize refuses give an empty image (callers check their
-    // sizes before asking).
+    // Allocates width x height zeroed pixels.  Sizes that FitsPixelLimit
+    // refuses, or pixels that cannot be allocated, give an empty image
+    // (callers check `pixels`).
     FBitmap(int32_t width, int32_t height);
     ~FBitmap() = default;
 
@@ -43,18 +55,24 @@ public:
     // message and creates no file.
     bool Save(const char* path) const;
 
+    // Paths are names as read: both the backslash and the slash separate
+    // directories, and messages show the path as given.
+    //
     // The readers print their own message (on standard output, no line end)
     // and return false with the image unchanged when the file cannot be
-    // opened, has the wrong format or a size that IsAcceptableImageSize
-    // refuses.  Pixels that a file cut short does not supply are zero.
+    // opened, has the wrong format, a size that FitsPixelLimit refuses or
+    // pixels that cannot be allocated.  Pixels that a file cut short does not
+    // supply are zero.
     bool LoadBmp(const char* path);
     bool LoadTga(const char* path);
     // Writes the image as a 24-bit BMP file; false with a message when the
-    // file cannot be created.
+    // file cannot be created or cannot be written completely (a file written
+    // in part is removed).
     bool SaveBmp(const char* path) const;
 
     // Gives the image a new pixel array of the given size, all zero; a size
-    // that IsAcceptableImageSize refuses leaves the image empty.
+    // that FitsPixelLimit refuses, or memory that cannot be had, leaves the
+    // image empty.
     void Reset(int32_t newWidth, int32_t newHeight);
 
     std::unique_ptr<FPixel[]> pixels;
@@ -62,8 +80,13 @@ public:
     int32_t height = 0;
 };
 
-// True when a width x height picture may be allocated: both sides within
-// 0..kMaxImageSide and at most kMaxImagePixels pixels.
+// True when a width x height raster may be allocated: both sides at least 0
+// and at most kMaxImagePixels pixels (a side of an empty picture is bounded
+// by the same figure).
+bool FitsPixelLimit(int64_t width, int64_t height);
+
+// True when a width x height picture may go to or come from a JPEG file:
+// FitsPixelLimit, and both sides within 0..kMaxImageSide.
 bool IsAcceptableImageSize(int64_t width, int64_t height);
 
 // Where the extension of `path` begins: the last dot of its last component,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/le.h"
+#include "platform/files.h"
 #include "platform/raw_file.h"
 #include "raster/bitmap.h"
 
@@ -57,7 +58,7 @@ void BuildBmpHeader(int32_t width, int32_t height, unsigned char* bytes)
 bool FBitmap::LoadBmp(const char* path)
 {
     RawFile file;
-    if (!file.OpenForReading(path)) {
+    if (!file.OpenForReading(NativePath(path).c_str())) {
         std::printf("File %s open error!", path);
         return false;
     }
@@ -71,26 +72,32 @@ bool FBitmap::LoadBmp(const char* path)
     }
     // Negative sizes (rows stored top row first, or a nonsense width) are
     // outside what this reader handles.
-    if (!IsAcceptableImageSize(header.width, header.height)) {
+    if (!FitsPixelLimit(header.width, header.height)) {
         std::printf("Bitmap %s size %dx%d is not supported!", path, header.width, header.height);
         return false;
     }
 
     const size_t count = static_cast<size_t>(int64_t{header.width} * header.height);
-    auto newPixels = std::make_unique<FPixel[]>(count);
     const int64_t stride = BmpRowStride(header.width);
     const int32_t blockRows = BmpBlockRows(stride, header.height);
-    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    // An empty picture reads no row, so a wide one needs no block.
+    std::unique_ptr<FPixel[]> newPixels = TryAllocateZeroed<FPixel>(count);
+    std::unique_ptr<unsigned char[]> block =
+        TryAllocateZeroed<unsigned char>(count == 0 ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    if (!newPixels || !block) {
+        std::printf("Bitmap %s of %dx%d pixels cannot be held in memory!", path, header.width, header.height);
+        return false;
+    }
     // The first stored row is the bottom row; each block of stored rows is
     // read at once.  Once the file runs short the remaining pixels keep their
     // zero.
     int64_t offset = header.dataOffset;
-    for (int32_t done = 0; done < header.height && stride > 0;) {
+    for (int32_t done = 0; done < header.height && count > 0;) {
         const int32_t rows = std::min(blockRows, header.height - done);
         const size_t want = static_cast<size_t>(stride) * static_cast<size_t>(rows);
-        const size_t got = file.ReadAt(offset, block.data(), want);
+        const size_t got = file.ReadAt(offset, block.get(), want);
         if (got < want) {
-            std::memset(block.data() + got, 0, want - got);
+            std::memset(block.get() + got, 0, want - got);
         }
         // Rows the file supplied at least in part.
         const auto supplied = static_cast<int32_t>(std::min<size_t>(rows, (got + static_cast<size_t>(stride) - 1) /
@@ -98,7 +105,7 @@ bool FBitmap::LoadBmp(const char* path)
         for (int32_t k = 0; k < supplied; ++k) {
             const int32_t y = header.height - 1 - (done + k);
             FPixel* out = newPixels.get() + static_cast<size_t>(y) * static_cast<size_t>(header.width);
-            const unsigned char* in = block.data() + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            const unsigned char* in = block.get() + static_cast<size_t>(k) * static_cast<size_t>(stride);
             for (int32_t x = 0; x < header.width; ++x, in += 3) {
                 out[x].blue = in[0];
                 out[x].green = in[1];
@@ -122,12 +129,21 @@ bool FBitmap::SaveBmp(const char* path) const
 {
     // An image whose fields disagree would steer the row loop out of its
     // pixel array; it is refused before any file is created.
-    if (!IsAcceptableImageSize(width, height) || (pixels == nullptr && int64_t{width} * height != 0)) {
+    if (!FitsPixelLimit(width, height) || (pixels == nullptr && int64_t{width} * height != 0)) {
         std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
         return false;
     }
+    const bool empty = int64_t{width} * height == 0;
+    const int64_t stride = BmpRowStride(width);
+    const int32_t blockRows = BmpBlockRows(stride, height);
+    std::unique_ptr<unsigned char[]> block =
+        TryAllocateZeroed<unsigned char>(empty ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    if (!block) {
+        std::printf("Bitmap %s of %dx%d pixels cannot be held in memory!", path, width, height);
+        return false;
+    }
     RawFile file;
-    if (!file.CreateForWriting(path)) {
+    if (!file.CreateForWriting(NativePath(path).c_str())) {
         std::printf("Cannot create bitmap file %s!", path);
         return false;
     }
@@ -139,15 +155,12 @@ bool FBitmap::SaveBmp(const char* path) const
 
     // Stored bottom row first, a block of rows per write.  Pad bytes stay
     // zero from here on.
-    const int64_t stride = BmpRowStride(width);
-    const int32_t blockRows = BmpBlockRows(stride, height);
-    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
-    for (int32_t done = 0; done < height && stride > 0;) {
+    for (int32_t done = 0; done < height && !empty;) {
         const int32_t rows = std::min(blockRows, height - done);
         for (int32_t k = 0; k < rows; ++k) {
             const int32_t y = height - 1 - (done + k);
             const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-            unsigned char* out = block.data() + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            unsigned char* out = block.get() + static_cast<size_t>(k) * static_cast<size_t>(stride);
             for (int32_t x = 0; x < width; ++x, out += 3) {
                 out[0] = in[x].blue;
                 out[1] = in[x].green;
@@ -155,7 +168,7 @@ bool FBitmap::SaveBmp(const char* path) const
             }
         }
         const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(rows);
-        file.WriteAt(offset, block.data(), size);
+        file.WriteAt(offset, block.get(), size);
         offset += static_cast<int64_t>(size);
         done += rows;
     }

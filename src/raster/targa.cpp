@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/le.h"
+#include "platform/files.h"
 #include "platform/raw_file.h"
 #include "raster/bitmap.h"
 
@@ -67,7 +68,7 @@ unsigned char Unpremultiply(unsigned char value, unsigned char alpha)
 bool FBitmap::LoadTga(const char* path)
 {
     RawFile file;
-    if (!file.OpenForReading(path)) {
+    if (!file.OpenForReading(NativePath(path).c_str())) {
         std::printf("File open error %s!", path);
         return false;
     }
@@ -87,7 +88,7 @@ bool FBitmap::LoadTga(const char* path)
     }
     const int32_t newWidth = ReadLe16(header + kWidthOffset);
     const int32_t newHeight = ReadLe16(header + kHeightOffset);
-    if (!IsAcceptableImageSize(newWidth, newHeight)) {
+    if (!FitsPixelLimit(newWidth, newHeight)) {
         std::printf("Targa size %dx%d is too large!", newWidth, newHeight);
         return false;
     }
@@ -95,7 +96,11 @@ bool FBitmap::LoadTga(const char* path)
     const bool rightFirst = (header[kDescriptorOffset] & kRightFirstBit) != 0;
 
     const size_t columns = static_cast<size_t>(newWidth);
-    auto newPixels = std::make_unique<FPixel[]>(columns * static_cast<size_t>(newHeight));
+    std::unique_ptr<FPixel[]> newPixels = TryAllocateZeroed<FPixel>(columns * static_cast<size_t>(newHeight));
+    if (!newPixels) {
+        std::printf("Targa of %dx%d pixels cannot be held in memory!", newWidth, newHeight);
+        return false;
+    }
     // The colour map is not examined: the pixels follow the image ID.
     file.Seek(static_cast<int64_t>(kHeaderSize) + header[kIdLengthOffset], SEEK_SET);
     const size_t rowBytes = columns * 4;

@@ -158,3 +158,24 @@ TEST(PngConversion, MalformedPictureEndsTheRunAndKeepsThePng)
     EXPECT_FALSE(FileExists(dir.File("0000001f.bmp")));
     EXPECT_FALSE(FileExists(dir.File("0000001f.jpg")));
 }
+
+// A picture the machine cannot hold is refused with the reader's message, not
+// ended by an exception: the tool runs with 600 MB of address space, the
+// picture of 16384 x 16384 pixels needs 1 GiB.
+TEST(PngConversion, APictureThatCannotBeHeldEndsTheRunWithItsMessage)
+{
+    if (kSanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    }
+    TempDir dir;
+    InstallFixtureConverter(dir, "P6\n16384 16384\n255\n");
+    Bytes bytes = ContainerHeader();
+    AppendRecord(&bytes, 2, DirectoryData({{"pic.png", 0x1f}}));
+    AppendRecord(&bytes, 0x1f, Bytes{0x89, 'P', 'N', 'G'});
+    ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
+    ToolResult run = RunExtractor(dir.path(), {"c.bin"}, ChildLimits{600u << 20});
+    EXPECT_EQ(run.err, "Cannot read $$tmp$$.$$$ converted from pic.png: its picture of 16384 x 16384 pixels "
+                       "cannot be held in memory\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(FileExists(dir.File("0000001f.jpg")));
+}

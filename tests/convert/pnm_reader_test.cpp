@@ -92,7 +92,10 @@ TEST(ReadPnm, RefusesMalformedHeadersAndKeepsTheImage)
         {"P6\n0 1\n255\n", "its size 0 x 1 is not supported"},
         {"P6\n1 0\n255\n", "its size 1 x 0 is not supported"},
         {"P6\n65501 1\n255\n", "its size 65501 x 1 is not supported"},
-        {"P6\n-1 1\n255\n", "its size 4294967295 x 1 is not supported"},
+        {"P6\n-1 1\n255\n", "its size -1 x 1 is not supported"},
+        {"P6\n4294967297 1\n255\n", "its size 4294967297 x 1 is not supported"},
+        {"P6\n1 99999999999999999999999\n255\n", "its size 1 x 99999999999999999999999 is not supported"},
+        {"P6\n+2 -0\n255\n", "its size +2 x -0 is not supported"},
     };
     FBitmap image(1, 1);
     image.pixels[0].red = 7;

@@ -2,6 +2,7 @@
 // "-IMAGES.OPT" written in the test, the index table built in code.
 #include "frames/assemble.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -368,7 +369,7 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
     const std::string longName(256, 'n');
     const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "/abs", 0, 1),     Entry(5, "\\abs", 0, 2),
                               Entry(5, "C:x", 0, 3),  Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
-                              Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7)};
+                              Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
 
     Bytes cutInName = ImagesOpt({{Frame("walk")}});
     cutInName.resize(1039 + 2);
@@ -407,6 +408,10 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
          malformed + "a frame width or height outside 1 to 65500\n", ""},
         {"too many pixels", ImagesOpt({{FrameRecord{"walk", 65500, 65500, {}}}}),
          "Converting frame: walk\nFrame walk is too large: 65500x65500 pixels\n", ""},
+        // Names are printed as read; only the files opened use the native path.
+        {"frame in a directory that does not exist", ImagesOpt({{Frame("nodir\\walk01")}}),
+         "Converting frame: nodir\\walk01\nCannot create bitmap file nodir\\walk01.bmp!",
+         "JPEG encoding of nodir\\walk01.bmp failed: the file cannot be opened\n"},
     };
     // The frame count of "more frames than the file holds".
     AppendLe32(&cases[7].images, 1);
@@ -435,6 +440,36 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
     EXPECT_EQ(run.end, RunEndsWith(1));
     EXPECT_EQ(run.out, "Converting frame: nosheet\n");
     EXPECT_NE(run.err.find("00000009.jpg"), std::string::npos) << run.err;
+}
+
+// Runs the assembly with 600 MB of address space, standard output going to
+// "frame-out.txt", and ends the process with the run's status.
+[[noreturn]] void AssembleWithLittleMemory(const IndexTable& table, const AssembleSettings& settings)
+{
+    rlimit limit{};
+    limit.rlim_cur = 600u << 20;
+    limit.rlim_max = 600u << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    std::freopen("frame-out.txt", "w", stdout);
+    std::exit(AssembleFrames(table, settings, nullptr).value_or(0));
+}
+
+// A frame the machine cannot hold ends the run with status 1 (and its
+// message), not with an exception: 600 MB of address space, a frame of
+// 16384 x 16384 pixels needs 1 GiB.
+TEST_P(AssembleTest, AFrameThatCannotBeHeldEndsTheRunWithStatus1)
+{
+    if (kSanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    }
+    WriteSheet(5);
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{FrameRecord{"walk", 16384, 16384, {}}}})));
+    const IndexTable table = {Entry(5, "walk", 0, 0)};
+    AssembleSettings settings;
+    settings.threads = GetParam();
+    EXPECT_EXIT(AssembleWithLittleMemory(table, settings), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(ReadFileText("frame-out.txt"),
+              "Converting frame: walk\nFrame walk of 16384x16384 pixels cannot be held in memory\n");
 }
 
 TEST_P(AssembleTest, AMissingImagesTableEndsTheRunWithStatus1)

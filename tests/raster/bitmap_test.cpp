@@ -37,7 +37,7 @@ TEST(BitmapTest, SizesOutsideTheLimitsGiveAnEmptyImage)
         int32_t width;
         int32_t height;
     };
-    for (const Case& c : {Case{-1, 4}, Case{4, -1}, Case{kMaxImageSide + 1, 1}, Case{20000, 20000}}) {
+    for (const Case& c : {Case{-1, 4}, Case{4, -1}, Case{16385, 16384}, Case{20000, 20000}}) {
         FBitmap image(c.width, c.height);
         EXPECT_EQ(image.pixels, nullptr) << c.width << "x" << c.height;
         EXPECT_EQ(image.width, 0);
@@ -47,6 +47,9 @@ TEST(BitmapTest, SizesOutsideTheLimitsGiveAnEmptyImage)
     image.Reset(-5, 5);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
+    image.Reset(70000, 1);  // only the pixel count is limited
+    EXPECT_EQ(image.width, 70000);
+    EXPECT_NE(image.pixels, nullptr);
     image.Reset(4, 1);
     EXPECT_EQ(image.width, 4);
     EXPECT_EQ(image.height, 1);
@@ -75,6 +78,18 @@ TEST(BitmapTest, AcceptableSizes)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsAcceptableImageSize(c.width, c.height), c.acceptable) << c.width << "x" << c.height;
+    }
+    // The raster itself limits only the pixel count.
+    const Case rasterCases[] = {
+        {70000, 1, true},
+        {1, kMaxImagePixels, true},
+        {kMaxImagePixels, 0, true},
+        {kMaxImagePixels + 1, 0, false},
+        {16384, 16385, false},
+        {-1, 0, false},
+    };
+    for (const Case& c : rasterCases) {
+        EXPECT_EQ(FitsPixelLimit(c.width, c.height), c.acceptable) << c.width << "x" << c.height;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -214,7 +215,7 @@ TEST(BmpTest, RefusedFilesPrintTheirMessageAndLeaveTheImageUnchanged)
         {"empty.bmp", Bytes(), "Bitmap %s must be 24 bpp!"},
         {"topdown.bmp", fixture(2, -2, 24), "Bitmap %s size 2x-2 is not supported!"},
         {"negwidth.bmp", fixture(-2, 2, 24), "Bitmap %s size -2x2 is not supported!"},
-        {"wide.bmp", fixture(65501, 1, 24), "Bitmap %s size 65501x1 is not supported!"},
+        {"over.bmp", fixture(16385, 16384, 24), "Bitmap %s size 16385x16384 is not supported!"},
         {"huge.bmp", fixture(20000, 20000, 24), "Bitmap %s size 20000x20000 is not supported!"},
         {"hugest.bmp", fixture(INT32_MIN, INT32_MAX, 24),
          "Bitmap %s size -2147483648x2147483647 is not supported!"},
@@ -233,6 +234,30 @@ TEST(BmpTest, RefusedFilesPrintTheirMessageAndLeaveTheImageUnchanged)
         EXPECT_EQ(image.height, 1) << c.name;
         EXPECT_EQ(image.pixels[1].red, 42) << c.name;
     }
+}
+
+// Only the pixel count is limited: a wide picture of a few hundred KiB loads,
+// and saves again.
+TEST(BmpTest, AWidePictureLoadsAndSaves)
+{
+    TempDir dir;
+    BmpFixture fixture;
+    fixture.width = 70000;
+    fixture.height = 1;
+    fixture.bitsPerPixel = 24;
+    fixture.pixelArea = Bytes(BmpRowStride(70000), 0);
+    fixture.pixelArea[3 * 69999 + 2] = 0x55;
+    const std::string path = dir.File("wide.bmp");
+    WriteBytes(path, fixture.Build());
+    FBitmap image;
+    ASSERT_TRUE(image.LoadBmp(path.c_str()));
+    EXPECT_EQ(image.width, 70000);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(image.pixels[69999].red, 0x55);
+    ASSERT_TRUE(image.SaveBmp(dir.File("again.bmp").c_str()));
+    const Bytes again = ReadFileBytes(dir.File("again.bmp"));
+    ASSERT_EQ(again.size(), 54u + fixture.pixelArea.size());
+    EXPECT_TRUE(std::equal(fixture.pixelArea.begin(), fixture.pixelArea.end(), again.begin() + 54));
 }
 
 TEST(BmpTest, MissingFileAndUncreatableFile)

@@ -208,6 +208,20 @@ TEST_F(TargaTest, EmptyPicturesLoad)
     }
 }
 
+// Only the pixel count is limited: the widest picture a Targa header can
+// state (65,535 pixels; its sides are 16-bit) loads.
+TEST_F(TargaTest, TheWidestPictureLoads)
+{
+    TgaFixture fixture;
+    fixture.width = 65535;
+    fixture.pixels = {{1, 2, 3, 4}};
+    const auto image = LoadFixture(fixture);
+    EXPECT_EQ(image->width, 65535);
+    EXPECT_EQ(image->height, 1);
+    EXPECT_EQ(PixelAt(*image, 0, 0), (Bgra{1, 2, 3, 2}));
+    EXPECT_EQ(PixelAt(*image, 65534, 0), (Bgra{0, 0, 0, 0}));
+}
+
 // Stored bottom-up: the file runs out in the top row, whose missing pixels
 // stay zero, alpha included.
 TEST_F(TargaTest, PixelDataCutShortLoadsWithMissingPixelsZero)
@@ -246,7 +260,7 @@ TEST_F(TargaTest, RefusedFilesPrintTheirMessageAndLeaveTheImageUnchanged)
         {"mapped.tga", fixture(1, 32, 1, 1), "Targa must be true color!"},
         {"short.tga", Bytes(2, 0), "Targa must be true color!"},
         {"rgb24.tga", fixture(2, 24, 1, 1), "Targa must be 32 bpp!"},
-        {"wide.tga", fixture(2, 32, 65535, 1), "Targa size 65535x1 is too large!"},
+        {"over.tga", fixture(2, 32, 16385, 16384), "Targa size 16385x16384 is too large!"},
         {"huge.tga", fixture(2, 32, 30000, 30000), "Targa size 30000x30000 is too large!"},
     };
     for (const Case& c : cases) {

@@ -102,11 +102,11 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     return result;
 }
 
-ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args)
+ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits)
 {
     std::vector<std::string> argv{"MorvaneExtractor"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(MORVANE_EXE, argv, workDir);
+    return RunProgram(MORVANE_EXE, argv, workDir, limits);
 }
 
 void InstallConverter(const std::string& workDir)

@@ -49,7 +49,8 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 
 // Runs the built MorvaneExtractor in `workDir` with the given arguments after
 // the program name.
-ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args);
+ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args,
+                        const ChildLimits& limits = {});
 
 // Copies the built converter into `workDir` as "png2pnm.exe".
 void InstallConverter(const std::string& workDir);

@@ -39,7 +39,7 @@ endif()
 set(tool ${prefix}/bin/MorvaneExtractor)
 set(converter_dir ${prefix}/libexec/morvane-extractor)
 foreach(file bin/MorvaneExtractor bin/morvane-preview libexec/morvane-extractor/png2pnm.exe share/man/man1/MorvaneExtractor.1.gz
-             share/man/man1/png2pnm.exe.1.gz)
+             share/man/man1/png2pnm.exe.1.gz bin/morvane-preview share/man/man1/morvane-preview.1.gz)
   if(NOT EXISTS ${prefix}/${file})
     fail("not installed: ${file}")
   endif()

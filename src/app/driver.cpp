@@ -75,12 +75,18 @@ int RunExtractor(int argc, char** argv)
         return 0;
     }
 
+    // The container is opened first, so that no file this run deletes or
+    // writes, from the tables below on, can be the container itself.
+    FilePtr container(OpenContainer(path));
+    if (container && !ProtectFile(container.get())) {
+        container.reset();
+    }
+
     // Option tables of an earlier run must not be taken for this container's.
     RemoveFile("-ANIMS.OPT");
     RemoveFile("-IMAGES.OPT");
     RemoveFile("-INDEX.OPT");
 
-    FilePtr container(OpenContainer(path));
     if (!container) {
         std::fprintf(stderr, "Cannot open file %s\n", path);
         return kFailedRun;

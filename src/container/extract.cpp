@@ -4,11 +4,11 @@
 #include <cinttypes>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "common/le.h"
 #include "container/names.h"
 #include "convert/png_convert.h"
-#include "platform/file_ptr.h"
 #include "platform/files.h"
 
 namespace {
@@ -88,17 +88,23 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, Pn
         entry.offset = record->offset;
 
         // No name may lead out of the working directory, replace the
-        // converter that the run starts next, or overwrite the container.
-        FilePtr out;
+        // converter that the run starts next, or overwrite the container
+        // (which CreateOutputFile refuses).
+        OutputFile out;
         if (terminated && IsSafeOutputName(name) && !IsConverterName(name)) {
-            out.reset(CreateOutputFile(NativePath(name).c_str(), file));
+            out = CreateOutputFile(NativePath(name).c_str());
         }
         if (!out) {
             std::fprintf(stderr, "Cannot create file %s\n", name);
             return RunEndsWith(kFailedRun);
         }
         const uint64_t copied = CopyRecordData(file, record->offset, record->size, out.get(), &buffer);
-        out.reset();
+        // A file that could not be written completely (a full disk) is
+        // removed, never left cut short under its name.
+        if (!FinishOutputFile(std::move(out))) {
+            std::fprintf(stderr, "Cannot write file %s\n", name);
+            return RunEndsWith(kFailedRun);
+        }
         if (copied < record->size) {
             std::fprintf(stderr, "Warning: the data of %s ends at the end of the container: %" PRIu64
                          " of %u bytes written\n", name, copied, record->size);

@@ -35,11 +35,20 @@ bool DecodeFailed(const char* jpegPath, const char* reason)
     return false;
 }
 
-// Flushes and closes the JPEG file written from the BMP file.
-bool FinishJpegFile(const char* bmpPath, std::string name, FilePtr out, std::string* jpegPath)
+// Why a step's output file could not be created.
+std::string CreateFailure(const std::string& name, const std::string& nativePath)
 {
-    const bool flushed = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
-    if (std::fclose(out.release()) != 0 || !flushed) {
+    if (IsProtectedFile(nativePath.c_str())) {
+        return name + " is the container file";
+    }
+    return "cannot create " + name;
+}
+
+// Writes out and closes the JPEG file written from the BMP file.  A file
+// that could not be written completely is removed (FinishOutputFile).
+bool FinishJpegFile(const char* bmpPath, std::string name, OutputFile out, std::string* jpegPath)
+{
+    if (!FinishOutputFile(std::move(out))) {
         const std::string reason = "cannot write " + name;
         return EncodeFailed(bmpPath, reason.c_str());
     }
@@ -60,8 +69,14 @@ std::string JpegName(const char* path)
 
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared)
 {
+    // The bitmap is the one its step has just written; when it is the
+    // container, that step could not write it.
+    const std::string bmpNative = NativePath(bmpPath);
+    if (IsProtectedFile(bmpNative.c_str())) {
+        return EncodeFailed(bmpPath, (std::string(bmpPath) + " is the container file").c_str());
+    }
     RawFile bmp;
-    if (!bmp.OpenForReading(NativePath(bmpPath).c_str())) {
+    if (!bmp.OpenForReading(bmpNative.c_str())) {
         return EncodeFailed(bmpPath, "the file cannot be opened");
     }
     // The picture is taken as FBitmap::LoadBmp reads it: fields a short file
@@ -82,10 +97,12 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
     if (name == bmpPath) {
         return EncodeFailed(bmpPath, "the JPEG file would replace the bitmap itself");
     }
-    FilePtr out(std::fopen(NativePath(name.c_str()).c_str(), "wb"));
+    // Dropped on any failure below, the JPEG file is removed: a file that
+    // could not be written completely never stays under its name.
+    const std::string jpegNative = NativePath(name.c_str());
+    OutputFile out = CreateOutputFile(jpegNative.c_str());
     if (out == nullptr) {
-        const std::string reason = "cannot create " + name;
-        return EncodeFailed(bmpPath, reason.c_str());
+        return EncodeFailed(bmpPath, CreateFailure(name, jpegNative).c_str());
     }
     std::setvbuf(out.get(), nullptr, _IOFBF, kJpegFileBuffer);
     const int64_t stride = BmpRowStride(header.width);
@@ -200,10 +217,11 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
         return DecodeFailed(jpegPath, JpegError(decoder.get()));
     }
 
+    // Dropped on any failure below, the bitmap is removed (RawFile).
     RawFile bmp;
-    if (!bmp.CreateForWriting(NativePath(bmpPath).c_str())) {
-        const std::string reason = std::string("cannot create ") + bmpPath;
-        return DecodeFailed(jpegPath, reason.c_str());
+    const std::string bmpNative = NativePath(bmpPath);
+    if (!bmp.CreateForWriting(bmpNative.c_str())) {
+        return DecodeFailed(jpegPath, CreateFailure(bmpPath, bmpNative).c_str());
     }
     const std::string writeFailure = std::string("cannot write ") + bmpPath;
     unsigned char headerBytes[kBmpHeaderSize];

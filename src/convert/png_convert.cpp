@@ -66,6 +66,14 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
 {
     const std::string pngPath = NativePath(name);
     std::printf("%s converting...", name);
+    // The converter is a program of its own, out of the guard's reach: when
+    // its output file is the container, it is not started, and the
+    // conversion ends as if it had written nothing.
+    if (IsProtectedFile(kTemporaryName)) {
+        std::printf("done\n");
+        std::fprintf(stderr, "Cannot open file %s: it is the container file\n", kTemporaryName);
+        return RunEndsWith(kFailedRun);
+    }
     // A picture left by an earlier conversion must never be taken for this
     // one: without fresh output the open below fails.
     RemoveFile(kTemporaryName);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 std::string NativePath(const char* name)
 {
@@ -19,9 +21,43 @@ std::string NativePath(const char* name)
     return path;
 }
 
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The container's identity, recorded once by ProtectFile and only read
+// afterwards.
+std::optional<FileIdentity> protectedFile;
+
+bool IsProtected(const struct stat& info)
+{
+    return protectedFile && info.st_dev == protectedFile->device && info.st_ino == protectedFile->inode;
+}
+
+}  // namespace
+
+bool ProtectFile(FILE* stream)
+{
+    struct stat info{};
+    if (fstat(fileno(stream), &info) != 0) {
+        return false;
+    }
+    protectedFile = FileIdentity{info.st_dev, info.st_ino};
+    return true;
+}
+
+bool IsProtectedFile(const char* path)
+{
+    struct stat info{};
+    return protectedFile && stat(path, &info) == 0 && IsProtected(info);
+}
+
 bool RemoveFile(const char* path)
 {
-    return unlink(path) == 0;
+    return !IsProtectedFile(path) && unlink(path) == 0;
 }
 
 bool MakeDirectory(const char* path)
@@ -31,6 +67,9 @@ bool MakeDirectory(const char* path)
 
 bool MoveFileNoReplace(const char* from, const char* to)
 {
+    if (IsProtectedFile(from) || IsProtectedFile(to)) {
+        return false;
+    }
     // renameat2 with RENAME_NOREPLACE is atomic, but not every file system
     // has it; a hard link followed by removing the old name never replaces
     // an existing target either.
@@ -49,43 +88,44 @@ bool MoveFileNoReplace(const char* from, const char* to)
     return true;
 }
 
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b)
+void OutputFileDiscard::operator()(FILE* file) const
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::fclose(file);
+    RemoveFile(path.c_str());
 }
 
-}  // namespace
-
-FILE* CreateOutputFile(const char* path, FILE* keep)
+OutputFile CreateOutputFile(const char* path)
 {
-    // Open without truncating first, so that a file which must be kept (the
-    // open container) can be recognised before a single byte of it is lost.
+    // Open without truncating first, so that the protected file can be
+    // recognised before a single byte of it is lost.
     int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         return nullptr;
     }
     struct stat target{};
-    struct stat kept{};
-    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) ||
-        (keep != nullptr && fstat(fileno(keep), &kept) == 0 && SameFile(target, kept)) ||
-        ftruncate(fd, 0) != 0) {
+    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target) || ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }
     FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         close(fd);
+        RemoveFile(path);
+        return nullptr;
     }
-    return file;
+    return OutputFile(file, OutputFileDiscard{path});
 }
 
-bool IsSameFile(const char* path, FILE* stream)
+bool FinishOutputFile(OutputFile file)
 {
-    struct stat named{};
-    struct stat open{};
-    return stat(path, &named) == 0 && fstat(fileno(stream), &open) == 0 && SameFile(named, open);
+    const std::string path = std::move(file.get_deleter().path);
+    FILE* stream = file.release();
+    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    if (std::fclose(stream) != 0 || !flushed) {
+        RemoveFile(path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool ListDirectoryNames(const char* path, std::vector<std::string>* names)

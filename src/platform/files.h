@@ -1,7 +1,10 @@
-// File-system operations of the POSIX layer.
+// File-system operations of the platform layer.  Every function that
+// creates, empties, replaces, moves or deletes a file checks it against the
+// protected file (the container of the run), so that no step can harm it.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,22 +12,43 @@
 // backslash and the slash separate directories.
 std::string NativePath(const char* name);
 
-// Deletes a file; false when it could not be deleted (callers may ignore it).
+// Records the identity of the open file `stream` (device and inode; volume
+// serial and file index where files have those) as the protected file, for
+// the rest of the process.  Called once, before any output is written and
+// before any thread starts; false when the identity cannot be read.
+bool ProtectFile(FILE* stream);
+
+// True when `path` names the protected file (through any of its names).
+bool IsProtectedFile(const char* path);
+
+// Deletes a file; false when it could not be deleted or is the protected
+// file (callers may ignore it).
 bool RemoveFile(const char* path);
 
 // Creates a directory; false when it could not be created or exists.
 bool MakeDirectory(const char* path);
 
-// Moves a file to a new name, never replacing an existing file.
+// Moves a file to a new name, never replacing an existing file and never
+// moving the protected file.
 bool MoveFileNoReplace(const char* from, const char* to);
 
-// Opens path for writing in binary mode, created or emptied, unless it names
-// the same file as `keep` (an open stream such as the container); then, or on
-// any other failure, returns nullptr and leaves the file untouched.
-FILE* CreateOutputFile(const char* path, FILE* keep);
+// An output stream under its final name.  Dropped without FinishOutputFile
+// (a step that gave up on it), it is closed and its file removed: a file
+// that was not written completely never stays under its name.
+struct OutputFileDiscard {
+    std::string path;
+    void operator()(FILE* file) const;
+};
+using OutputFile = std::unique_ptr<FILE, OutputFileDiscard>;
 
-// True when path names the same file (device and inode) as the open stream.
-bool IsSameFile(const char* path, FILE* stream);
+// Opens path for writing in binary mode, created or emptied.  Gives null and
+// leaves the file untouched when it is the protected file, is no regular
+// file or cannot be opened.
+OutputFile CreateOutputFile(const char* path);
+
+// Writes out the stream's buffer and closes it; true when every byte reached
+// the file.  Otherwise the file is removed.
+bool FinishOutputFile(OutputFile file);
 
 // The names in a directory, "." and ".." left out, in no particular order;
 // false when the directory cannot be read.

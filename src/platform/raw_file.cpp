@@ -1,12 +1,21 @@
 #include "platform/raw_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 RawFile::~RawFile()
 {
+    if (fd_ >= 0 && !createdPath_.empty()) {
+        close(fd_);
+        fd_ = -1;
+        RemoveFile(createdPath_.c_str());
+        return;
+    }
     Close();
 }
 
@@ -22,9 +31,20 @@ bool RawFile::OpenForReading(const char* path)
 bool RawFile::CreateForWriting(const char* path)
 {
     Close();
+    // Opened without truncating first, so that the protected file can be
+    // recognised before a single byte of it is lost.
     do {
-        fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd_ = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
+    struct stat info{};
+    if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || IsProtectedFile(path) ||
+                     ftruncate(fd_, 0) != 0)) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ >= 0) {
+        createdPath_ = path;
+    }
     return fd_ >= 0;
 }
 
@@ -107,5 +127,9 @@ bool RawFile::Close()
     // could close a descriptor that another open has since reused.
     const int result = close(fd_);
     fd_ = -1;
+    if (result != 0 && !createdPath_.empty()) {
+        RemoveFile(createdPath_.c_str());
+    }
+    createdPath_.clear();
     return result == 0;
 }

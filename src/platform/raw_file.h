@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class RawFile {
 public:
@@ -17,6 +18,11 @@ public:
     // mode here).  False when it cannot be opened.
     bool OpenForReading(const char* path);
     // Creates the file, or empties it when it exists, for writing only.
+    // False, with the file untouched, when it cannot be opened, is no
+    // regular file or is the protected file (platform/files.h).  A file
+    // created here that is not closed with a successful Close() (a writer
+    // that gave up on it) is removed again: a file not written completely
+    // never stays under its name.
     bool CreateForWriting(const char* path);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -34,9 +40,11 @@ public:
     // Writes all `count` bytes at `offset` without moving the position.
     bool WriteAt(int64_t offset, const void* data, size_t count);
     // Closes the descriptor; false when closing reports an error (such as a
-    // write that could not be completed).
+    // write that could not be completed), and then a file created for
+    // writing is removed.
     bool Close();
 
 private:
     int fd_ = -1;
+    std::string createdPath_;  // set while a file created for writing is open
 };

@@ -149,12 +149,12 @@ bool FBitmap::SaveBmp(const char* path) const
     unsigned char headerBytes[kBmpHeaderSize];
     BuildBmpHeader(width, height, headerBytes);
     int64_t offset = 0;
-    file.WriteAt(offset, headerBytes, sizeof headerBytes);
+    bool written = file.WriteAt(offset, headerBytes, sizeof headerBytes);
     offset += static_cast<int64_t>(sizeof headerBytes);
 
     // Stored bottom row first, a block of rows per write.  Pad bytes stay
     // zero from here on.
-    for (int32_t done = 0; done < height && !empty;) {
+    for (int32_t done = 0; done < height && !empty && written;) {
         const int32_t rows = std::min(blockRows, height - done);
         for (int32_t k = 0; k < rows; ++k) {
             const int32_t y = height - 1 - (done + k);
@@ -167,9 +167,15 @@ bool FBitmap::SaveBmp(const char* path) const
             }
         }
         const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(rows);
-        file.WriteAt(offset, block.get(), size);
+        written = file.WriteAt(offset, block.get(), size);
         offset += static_cast<int64_t>(size);
         done += rows;
+    }
+    // A file not written completely (a full disk) is not closed here but
+    // dropped, and RawFile removes it.
+    if (!written || !file.Close()) {
+        std::printf("Cannot write bitmap file %s!", path);
+        return false;
     }
     return true;
 }

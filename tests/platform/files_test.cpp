@@ -1,10 +1,15 @@
 #include "platform/files.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "platform/raw_file.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -35,27 +40,75 @@ TEST(MoveFileNoReplace, NeverReplacesAnExistingTarget)
     EXPECT_FALSE(FileExists(dir.File("new")));
 }
 
-TEST(CreateOutputFile, EmptiesOrdinaryFilesButNeverTheKeptOne)
+TEST(CreateOutputFile, EmptiesOrdinaryFilesButNoDirectory)
 {
     TempDir dir;
-    WriteFileText(dir.File("keep"), "container");
     WriteFileText(dir.File("other"), "old contents");
-    std::unique_ptr<FILE, FileCloser> kept(std::fopen(dir.File("keep").c_str(), "rb"));
-    ASSERT_TRUE(kept);
-
-    EXPECT_EQ(CreateOutputFile(dir.File("keep").c_str(), kept.get()), nullptr);
-    EXPECT_EQ(ReadFileText(dir.File("keep")), "container");
-    EXPECT_TRUE(IsSameFile(dir.File("keep").c_str(), kept.get()));
-    EXPECT_FALSE(IsSameFile(dir.File("other").c_str(), kept.get()));
-
-    std::unique_ptr<FILE, FileCloser> out(CreateOutputFile(dir.File("other").c_str(), kept.get()));
+    OutputFile out = CreateOutputFile(dir.File("other").c_str());
     ASSERT_TRUE(out);
+    EXPECT_EQ(ReadFileText(dir.File("other")), "");
     std::fputs("new", out.get());
-    out.reset();
+    EXPECT_TRUE(FinishOutputFile(std::move(out)));
     EXPECT_EQ(ReadFileText(dir.File("other")), "new");
 
-    EXPECT_EQ(CreateOutputFile(dir.path().c_str(), nullptr), nullptr);
-    EXPECT_EQ(CreateOutputFile(dir.File("missing/x").c_str(), nullptr), nullptr);
+    EXPECT_EQ(CreateOutputFile(dir.path().c_str()), nullptr);
+    EXPECT_EQ(CreateOutputFile(dir.File("missing/x").c_str()), nullptr);
+}
+
+TEST(CreateOutputFile, AFileGivenUpOnOrNotWrittenCompletelyIsRemoved)
+{
+    TempDir dir;
+    {
+        OutputFile out = CreateOutputFile(dir.File("dropped").c_str());
+        ASSERT_TRUE(out);
+        std::fputs("part", out.get());
+    }
+    EXPECT_FALSE(FileExists(dir.File("dropped")));
+
+    {
+        RawFile raw;
+        ASSERT_TRUE(raw.CreateForWriting(dir.File("raw").c_str()));
+        EXPECT_TRUE(raw.WriteAt(0, "part", 4));
+    }
+    EXPECT_FALSE(FileExists(dir.File("raw")));
+    RawFile raw;
+    ASSERT_TRUE(raw.CreateForWriting(dir.File("raw").c_str()));
+    EXPECT_TRUE(raw.WriteAt(0, "whole", 5));
+    EXPECT_TRUE(raw.Close());
+    EXPECT_EQ(ReadFileText(dir.File("raw")), "whole");
+}
+
+// The protected file is recorded once for the process; it lives as long as
+// the process, so that no later file can take its identity.
+TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
+{
+    static TempDir keepDir;
+    const std::string kept = keepDir.File("container");
+    const std::string link = keepDir.File("second-name");
+    WriteFileText(kept, "container");
+    ASSERT_EQ(::link(kept.c_str(), link.c_str()), 0);
+    std::unique_ptr<FILE, FileCloser> stream(std::fopen(kept.c_str(), "rb"));
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(ProtectFile(stream.get()));
+
+    TempDir dir;
+    WriteFileText(dir.File("other"), "other");
+    EXPECT_TRUE(IsProtectedFile(kept.c_str()));
+    EXPECT_TRUE(IsProtectedFile(link.c_str()));
+    EXPECT_FALSE(IsProtectedFile(dir.File("other").c_str()));
+    EXPECT_FALSE(IsProtectedFile(dir.File("missing").c_str()));
+
+    for (const std::string& name : {kept, link}) {
+        EXPECT_EQ(CreateOutputFile(name.c_str()), nullptr);
+        RawFile raw;
+        EXPECT_FALSE(raw.CreateForWriting(name.c_str()));
+        EXPECT_FALSE(RemoveFile(name.c_str()));
+        EXPECT_FALSE(MoveFileNoReplace(name.c_str(), dir.File("moved").c_str()));
+        EXPECT_EQ(ReadFileText(name), "container");
+    }
+    EXPECT_FALSE(MoveFileNoReplace(dir.File("other").c_str(), kept.c_str()));
+    EXPECT_EQ(ReadFileText(kept), "container");
+    EXPECT_TRUE(RemoveFile(dir.File("other").c_str()));
 }
 
 TEST(MakeDirectory, CreatesOnceAndRemoveFileDeletes)

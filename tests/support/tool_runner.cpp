@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +82,13 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
         if (limits.addressSpaceBytes != 0) {
             const struct rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(127);
+            }
+        }
+        if (limits.fileSizeBytes != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit{limits.fileSizeBytes, limits.fileSizeBytes};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 _exit(127);
             }
         }

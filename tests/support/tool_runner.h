@@ -34,6 +34,9 @@ struct ToolResult {
 // Limits a program runs under; 0 leaves a limit as it is.
 struct ChildLimits {
     uint64_t addressSpaceBytes = 0;  // RLIMIT_AS
+    // RLIMIT_FSIZE, with SIGXFSZ ignored: a write past it fails instead of
+    // ending the program, as on a full disk.
+    uint64_t fileSizeBytes = 0;
 };
 
 // True in the sanitizer builds (AddressSanitizer, ThreadSanitizer), whose

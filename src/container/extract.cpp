@@ -23,7 +23,7 @@ constexpr size_t kCopyChunk = size_t{1} << 20;
 // number of bytes that the container held.
 uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* out, std::vector<unsigned char>* buffer)
 {
-    if (size == 0 || fseeko(container, offset, SEEK_SET) != 0) {
+    if (size == 0 || SeekFile(container, offset, SEEK_SET) != 0) {
         return 0;
     }
     uint64_t copied = 0;
@@ -56,7 +56,7 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, Pn
 
     const int64_t directory = table.slots[0].offset;
     unsigned char countField[4] = {};
-    if (fseeko(file, directory, SEEK_SET) == 0) {
+    if (SeekFile(file, directory, SEEK_SET) == 0) {
         // Bytes past the end of the container stay zero.
         [[maybe_unused]] const size_t got = std::fread(countField, 1, sizeof countField, file);
     }
@@ -66,7 +66,7 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, Pn
     for (int32_t j = 0; j < result->fileCount; ++j) {
         // Fields past the end of the container read as zero.
         unsigned char field[kEntrySize] = {};
-        if (fseeko(file, directory + 4 + static_cast<int64_t>(kEntrySize) * j, SEEK_SET) == 0) {
+        if (SeekFile(file, directory + 4 + static_cast<int64_t>(kEntrySize) * j, SEEK_SET) == 0) {
             [[maybe_unused]] const size_t got = std::fread(field, 1, sizeof field, file);
         }
         const char* raw = reinterpret_cast<const char*>(field);

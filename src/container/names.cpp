@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/native_names.h"
+
 namespace {
 
 bool IsSeparator(char c)
@@ -57,7 +59,8 @@ bool IsSafeOutputName(const char* name)
         text[1] == ':') {
         return false;
     }
-    return ForEachComponent(text, [](std::string_view part) { return part != ".."; });
+    return ForEachComponent(text, [](std::string_view part) { return part != ".."; }) &&
+           IsNativeNameAllowed(name);
 }
 
 bool IsPngName(const char* name)

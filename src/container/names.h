@@ -2,7 +2,8 @@
 #pragma once
 
 // True when writing to `name` stays inside the working directory: no leading
-// separator ('/' or '\\'), no drive prefix ("C:"), no ".." component.
+// separator ('/' or '\\'), no drive prefix ("C:"), no ".." component, and
+// the file system takes the name as it stands (IsNativeNameAllowed).
 bool IsSafeOutputName(const char* name);
 
 // True when `name` is longer than 4 characters and ends in ".PNG", case ignored.

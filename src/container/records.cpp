@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "common/le.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ RunEnd ScanRecords(FILE* file, RecordTable* table)
     *table = RecordTable();
 
     int64_t position = kFirstRecord;
-    while (fseeko(file, position, SEEK_SET) == 0) {
+    while (SeekFile(file, position, SEEK_SET) == 0) {
         unsigned char header[kRecordHeaderSize];
         // The records end at the end of the file or at the first header whose
         // magic is not "MQRC".  A header cut short by the end of the file is

@@ -152,3 +152,32 @@ bool IsDirectoryPath(const char* path)
     struct stat info{};
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool ReplaceFileWith(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
+}
+
+int SeekFile(FILE* file, int64_t offset, int whence)
+{
+    return fseeko(file, static_cast<off_t>(offset), whence);
+}
+
+int64_t TellFile(FILE* file)
+{
+    return static_cast<int64_t>(ftello(file));
+}
+
+int CreateTemporaryFile(std::string* pattern)
+{
+    const int fd = mkstemp(pattern->data());
+    if (fd < 0) {
+        return -1;
+    }
+    // mkstemp creates the file for its owner only; a converted picture gets
+    // the permissions of any other new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return fd;
+}

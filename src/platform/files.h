@@ -1,15 +1,18 @@
-// File-system operations of the platform layer.  Every function that
-// creates, empties, replaces, moves or deletes a file checks it against the
-// protected file (the container of the run), so that no step can harm it.
+// File-system operations of the platform layer (files.cpp for POSIX,
+// files_win32.cpp for Windows).  Every function that creates, empties,
+// replaces, moves or deletes a file checks it against the protected file (the
+// container of the run), so that no step can harm it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 // A name read from a container or an option table as a native path: both the
-// backslash and the slash separate directories.
+// backslash and the slash separate directories, and become the platform's
+// separator.
 std::string NativePath(const char* name);
 
 // Records the identity of the open file `stream` (device and inode; volume
@@ -56,3 +59,15 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names);
 
 // True when path names a directory (a symbolic link is followed).
 bool IsDirectoryPath(const char* path);
+// Moves a file to a new name, replacing a file of that name.
+bool ReplaceFileWith(const char* from, const char* to);
+
+// fseek and ftell with 64-bit positions.
+int SeekFile(FILE* file, int64_t offset, int whence);
+int64_t TellFile(FILE* file);
+
+// Creates and opens a new file for reading and writing in binary mode, named
+// after `pattern` with its last six characters ("XXXXXX") replaced; the name
+// goes back into `pattern`.  Gives the descriptor, or -1.  The file gets the
+// permissions of any newly created file.
+int CreateTemporaryFile(std::string* pattern);

@@ -7,15 +7,6 @@
 
 #include "support/tool_runner.h"
 
-namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    return path.substr(0, path.rfind('/'));
-}
-
-}  // namespace
-
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing)
 {
     struct Case {
@@ -56,7 +47,7 @@ TEST(CommandLine, HelpNamesWhereTheConverterLiesAndHowToReachADashName)
     TempDir dir;
     const ToolResult run = RunExtractor(dir.path(), {"--help"});
     // An uninstalled build takes its converter from the build directory.
-    EXPECT_NE(run.out.find("copy it from " + DirectoryOf(MORVANE_EXE) + "."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("copy it from " + ProgramDirectory(MORVANE_EXE) + "."), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("./-name"), std::string::npos) << run.out;
 }
 

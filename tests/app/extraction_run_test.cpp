@@ -2,6 +2,7 @@
 // the driver, the scan and the extraction, and hostile names.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(ExtractorRun, ExtractsFilesThenNeedsTheIndexTable)
 TEST(ExtractorRun, WritesEveryEntryAsTheDirectorySaysIt)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("sub").c_str()));
     Bytes bytes = ContainerHeader();
     AppendRecord(&bytes, 2,
                  DirectoryData({{"empty.txt", 5},
@@ -177,7 +178,7 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         std::string shown;
     };
     const std::string unterminated(256, 'n');
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"../escape.txt", "../escape.txt"},
         {"..\\escape.txt", "..\\escape.txt"},
         {"sub/../../escape.txt", "sub/../../escape.txt"},
@@ -191,11 +192,19 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         {"", ""},
         {unterminated, unterminated.substr(0, 255)},
     };
+    if (OnWindows()) {
+        // Names Windows would take for a device, a data stream, or another name.
+        cases.insert(cases.end(), {{"NUL.txt", "NUL.txt"},
+                                   {"com1", "com1"},
+                                   {"first.txt:hidden", "first.txt:hidden"},
+                                   {"dots.", "dots."},
+                                   {"blank ", "blank "}});
+    }
     for (const Case& c : cases) {
         // The run works in "work"; the sentinel beside it must stay alone.
         TempDir top;
         const std::string work = top.File("work");
-        ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(work.c_str()));
         WriteFileText(top.File("sentinel"), "keep");
         WriteFileText(work + "/png2pnm.exe", "the converter");
         Bytes bytes = ContainerHeader();

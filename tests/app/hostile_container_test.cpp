@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,8 @@ TEST(HostileContainer, EndsCleanlyAndWritesNothingOutsideTheWorkingDirectory)
         const Bytes bytes = round == 0 ? sound : Mutate(sound, &random);
         TempDir top;
         const std::string work = top.File("work");
-        ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-        ASSERT_EQ(mkdir((work + "/sub").c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(work.c_str()));
+        ASSERT_TRUE(std::filesystem::create_directory((work + "/sub").c_str()));
         WriteFileText(top.File("sentinel"), "keep");
         ASSERT_TRUE(WriteBytesToFile(work + "/c.bin", bytes));
         InstallConverter(work);

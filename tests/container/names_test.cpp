@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tool_runner.h"
+
 TEST(IsSafeOutputName, RefusesNamesThatLeaveTheWorkingDirectory)
 {
     struct Case {
@@ -13,12 +15,12 @@ TEST(IsSafeOutputName, RefusesNamesThatLeaveTheWorkingDirectory)
         {"sub/a.txt", true},
         {"sub\\a.txt", true},
         {"..a", true},
-        {"a..", true},
+        {"a..", !OnWindows()},  // Windows drops trailing dots
         {"a/..b/c", true},
         {"./a", true},
-        {"ab:c", true},
+        {"ab:c", !OnWindows()},  // an alternate data stream on Windows
         {"a:b", false},
-        {"1:x", true},
+        {"1:x", !OnWindows()},
         {"", true},  // opening it fails instead
         {"/etc/passwd", false},
         {"\\x.txt", false},
@@ -31,6 +33,31 @@ TEST(IsSafeOutputName, RefusesNamesThatLeaveTheWorkingDirectory)
         {"C:x.txt", false},
         {"c:\\x.txt", false},
         {"z:", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSafeOutputName(c.name), c.safe) << c.name;
+    }
+}
+
+TEST(IsSafeOutputName, RefusesWhatWindowsWouldCreateUnderAnotherName)
+{
+    if (!OnWindows()) {
+        GTEST_SKIP() << "Windows-only name rules";
+    }
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        // Device names, in any letter case and with any extension.
+        {"CON", false}, {"nul", false}, {"Aux.txt", false}, {"sub/prn.tar.gz", false},
+        {"com1", false}, {"LPT9.png", false}, {"nul .txt", false}, {"sub\\con\\a.txt", false},
+        {"CONSOLE", true}, {"com0", true}, {"lpt10", true}, {"xnul", true}, {"a.con", true},
+        // Alternate data streams: a colon anywhere.
+        {"a.txt:hidden", false}, {"sub/a:b", false}, {"a.txt::$DATA", false},
+        // Trailing dots and blanks of any part.
+        {"a.", false}, {"a ", false}, {"sub./a", false}, {"sub /a", false}, {"a. .", false},
+        {".a", true}, {" a", true}, {"a b.txt", true}, {"./a", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsSafeOutputName(c.name), c.safe) << c.name;

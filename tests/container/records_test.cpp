@@ -1,14 +1,12 @@
 #include "container/records.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 
@@ -148,12 +146,14 @@ TEST(ScanRecords, RefusesRecordsBeyondTheAddressableRange)
     AppendRecordHeader(&head, 5, size);
     Bytes next;
     AppendRecordHeader(&next, 6, 0);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    const off_t nextAt = static_cast<off_t>(head.size()) + size;
-    ASSERT_EQ(pwrite(fd, next.data(), next.size(), nextAt), static_cast<ssize_t>(next.size()));
-    close(fd);
+    {
+        File out(std::fopen(path.c_str(), "wb"));
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(head.data(), 1, head.size(), out.get()), head.size());
+        const int64_t nextAt = static_cast<int64_t>(head.size()) + size;
+        ASSERT_EQ(SeekFile(out.get(), nextAt, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(next.data(), 1, next.size(), out.get()), next.size());
+    }
 
     File file(std::fopen(path.c_str(), "rb"));
     RecordTable table;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,7 @@ std::unique_ptr<FBitmap> Gradient(int32_t width, int32_t height)
 // rows from the top down (that layer is itself checked against libjpeg).
 Bytes ExpectedJpeg(const FBitmap& image)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
+    FILE* out = std::tmpfile();
     JpegEncoder encoder = NewJpegEncoder();
     bool ok = StartJpegEncode(encoder.get(), out, image.width, image.height, JpegSampleOrder::kRgb);
     std::vector<unsigned char> row(static_cast<size_t>(image.width) * 3);
@@ -59,9 +58,8 @@ Bytes ExpectedJpeg(const FBitmap& image)
         ok = WriteJpegRow(encoder.get(), row.data());
     }
     EXPECT_TRUE(ok && FinishJpegEncode(encoder.get()));
+    Bytes bytes = ReadWholeStream(out);
     std::fclose(out);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
     return bytes;
 }
 
@@ -320,7 +318,7 @@ TEST(JpegStepsTest, BmpToJpegFailures)
         const char* reason;
     };
     ASSERT_TRUE(Gradient(2, 2)->SaveBmp(dir.File("blocked.bmp").c_str()));
-    ASSERT_EQ(mkdir(dir.File("blocked.jpg").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("blocked.jpg").c_str()));
     const Case cases[] = {
         {dir.File("missing.bmp"), "cannot be opened"}, {bmpWith("eight.bmp", 2, 2, 8), "24-bit"},
         {bmpWith("zerowidth.bmp", 0, 2, 24), "0x2"},   {bmpWith("zeroheight.bmp", 2, 0, 24), "2x0"},

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,7 +143,7 @@ TEST_P(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
     const FrameRecord walk02{"walk02", 16, 16, {{0, 0, 32, 16, 16, 16}}};
     const FrameRecord empty{"sub\\empty", 24, 8, {}};
     ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{walk01}, {walk02, empty}})));
-    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
 
     Assembly run = Assemble(table);
     EXPECT_FALSE(run.end.has_value()) << run.err;
@@ -205,7 +206,7 @@ TEST_P(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.budget);
         const std::string dir = "budget" + std::to_string(c.budget);
-        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(dir.c_str()));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         WriteSheet(5);
         WriteSheet(7);
@@ -248,12 +249,12 @@ TEST_P(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
         for (int64_t budget : {int64_t{0}, kDefaultSheetCacheBytes}) {
             SCOPED_TRACE(std::to_string(budget) + (targetExists ? " target exists" : ""));
             const std::string dir = std::string(targetExists ? "kept" : "moved") + std::to_string(budget);
-            ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+            ASSERT_TRUE(std::filesystem::create_directory(dir.c_str()));
             ASSERT_EQ(chdir(dir.c_str()), 0);
             WriteSheet(5);
             ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", images));
             if (targetExists) {
-                ASSERT_EQ(mkdir("00000000", 0755), 0);
+                ASSERT_TRUE(std::filesystem::create_directory("00000000"));
                 WriteFileText("00000000/00000001.jpg", "earlier frame");
             }
             AssembleSettings settings;
@@ -336,7 +337,7 @@ TEST_P(AssembleTest, ImageEntriesFollowTheIndexTableInNumberOnly)
 TEST_P(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
 {
     WriteSheet(5);
-    ASSERT_EQ(mkdir("00000001", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("00000001"));
     WriteFileText("00000001/00000000.jpg", "earlier frame");
     ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("walk")}})));
     Assembly run = Assemble({Entry(5, "walk", 1, 0)});

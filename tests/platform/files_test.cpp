@@ -20,9 +20,9 @@ struct FileCloser {
 
 }  // namespace
 
-TEST(NativePath, TurnsBackslashesIntoSlashes)
+TEST(NativePath, UsesThePlatformSeparator)
 {
-    EXPECT_EQ(NativePath("sub\\dir/a.txt"), "sub/dir/a.txt");
+    EXPECT_EQ(NativePath("sub\\dir/a.txt"), OnWindows() ? "sub\\dir\\a.txt" : "sub/dir/a.txt");
     EXPECT_EQ(NativePath("plain"), "plain");
 }
 

@@ -9,9 +9,9 @@
 
 #include <jpeglib.h>
 
-namespace {
+#include "support/tool_runner.h"
 
-using Bytes = std::vector<unsigned char>;
+namespace {
 
 // A picture with smooth parts and noise, three samples per pixel in RGB
 // order, so that every coding path of the encoder has work.
@@ -112,9 +112,7 @@ Picture ReferenceDecode(const Bytes& jpeg)
 // Our layer writing into memory through a stream.
 Bytes OurEncode(const Bytes& samples, int width, int height, JpegSampleOrder order)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
+    FILE* out = std::tmpfile();
     JpegEncoder encoder = NewJpegEncoder();
     bool ok = StartJpegEncode(encoder.get(), out, width, height, order);
     for (int y = 0; ok && y < height; ++y) {
@@ -123,15 +121,14 @@ Bytes OurEncode(const Bytes& samples, int width, int height, JpegSampleOrder ord
     }
     ok = ok && FinishJpegEncode(encoder.get());
     EXPECT_TRUE(ok) << JpegError(encoder.get());
+    Bytes bytes = ReadWholeStream(out);
     std::fclose(out);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
     return bytes;
 }
 
 Picture OurDecode(const Bytes& jpeg, JpegSampleOrder order)
 {
-    FILE* in = fmemopen(const_cast<unsigned char*>(jpeg.data()), jpeg.size(), "rb");
+    FILE* in = StreamOfBytes(jpeg);
     JpegDecoder decoder = NewJpegDecoder();
     Picture picture;
     picture.components = 3;
@@ -320,7 +317,7 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
     testing::internal::CaptureStdout();
     {
         const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'};
-        FILE* in = fmemopen(const_cast<unsigned char*>(garbage.data()), garbage.size(), "rb");
+        FILE* in = StreamOfBytes(garbage);
         JpegDecoder decoder = NewJpegDecoder();
         int width = 0;
         int height = 0;
@@ -344,7 +341,7 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
     {
         // Four-component files have no conversion to three samples.
         const Bytes cmyk = ReferenceEncode(TestPicture(8, 8, 4), 8, 8, 4, JCS_CMYK);
-        FILE* in = fmemopen(const_cast<unsigned char*>(cmyk.data()), cmyk.size(), "rb");
+        FILE* in = StreamOfBytes(cmyk);
         JpegDecoder decoder = NewJpegDecoder();
         int width = 0;
         int height = 0;

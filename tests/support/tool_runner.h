@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ bool IsDirectory(const std::string& path);
 Bytes ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
+// A stream that reads `bytes` (a temporary file holding them); the caller
+// closes it.
+FILE* StreamOfBytes(const Bytes& bytes);
+// Everything written to `stream` so far, read back from its start.
+Bytes ReadWholeStream(FILE* stream);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& path);
 // Every file under `path` with its bytes, named from `path` on (such as
@@ -70,5 +76,11 @@ std::vector<std::string> ListDirectory(const std::string& path);
 std::map<std::string, Bytes> SnapshotFiles(const std::string& path);
 // Expects the same names and, file by file, the same bytes.
 void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected);
+// The directory of the program file `path` as the program itself names it
+// (its own directory, as the system gives it to the running program).
+std::string ProgramDirectory(const std::string& path);
 // Makes a file executable (for fixture converter scripts).
 void MakeExecutable(const std::string& path);
+// True in the Windows build, where a few results differ by design (the
+// native separator, the names Windows refuses).
+bool OnWindows();

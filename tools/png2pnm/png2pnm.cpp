@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "png2pnm/png2pnm.h"
 
 namespace {
@@ -246,7 +246,7 @@ struct PnmOutput {
             close(fd);
         }
         if (!temporary.empty()) {
-            unlink(temporary.c_str());
+            RemoveFile(temporary.c_str());
         }
     }
 };
@@ -255,15 +255,11 @@ bool CreateOutput(PnmOutput* out, const char* target)
 {
     out->target = target;
     std::string pattern = out->target + ".XXXXXX";
-    out->fd = mkstemp(pattern.data());
+    out->fd = CreateTemporaryFile(&pattern);
     if (out->fd < 0) {
         return false;
     }
     out->temporary = pattern;
-    // mkstemp makes the file private; give it the permissions any new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(out->fd, 0666 & ~mask);
     out->buffer = std::make_unique_for_overwrite<unsigned char[]>(kOutputBufferSize);
     return true;
 }
@@ -305,7 +301,7 @@ bool FinishOutput(PnmOutput* out)
     }
     const int fd = out->fd;
     out->fd = -1;
-    if (close(fd) != 0 || rename(out->temporary.c_str(), out->target.c_str()) != 0) {
+    if (close(fd) != 0 || !ReplaceFileWith(out->temporary.c_str(), out->target.c_str())) {
         return false;
     }
     out->temporary.clear();

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo
+# and libpng from Debian's own source packages (apt-get source, which needs a
+# deb-src entry; see .ci/run), and GoogleTest from /usr/src/googletest.  zlib
+# comes from libz-mingw-w64-dev.  Everything is static.
+#
+#   windows-deps.sh WORK_DIR PREFIX TOOLCHAIN_FILE
+set -euo pipefail
+work=$1
+prefix=$2
+toolchain=$3
+mkdir -p "$work/src" "$prefix"
+cd "$work/src"
+
+# Unpacks the newest version of a source package that the mirror serves.
+fetch_source() {
+  local package=$1 dir
+  dir=$(find . -maxdepth 1 -type d -name "${package}-*" | head -n 1)
+  if [ -n "$dir" ]; then echo "$dir"; return; fi
+  local versions
+  versions=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V)
+  if [ -z "$versions" ]; then
+    echo "No source package $package: add a deb-src entry for the apt sources and run apt-get update" >&2
+    return 1
+  fi
+  for version in $versions; do
+    if apt-get source --quiet "$package=$version" >&2; then
+      find . -maxdepth 1 -type d -name "${package}-*" | head -n 1
+      return
+    fi
+  done
+  echo "Could not fetch the source package $package" >&2
+  return 1
+}
+
+common=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib")
+jobs=${MORVANE_DEPS_JOBS:-2}
+
+build() {
+  local name=$1 source=$2
+  shift 2
+  cmake -S "$source" -B "$work/build-$name" "${common[@]}" "$@"
+  cmake --build "$work/build-$name" -j "$jobs"
+  cmake --install "$work/build-$name"
+}
+
+# libjpeg-turbo with its SIMD code, assembled with nasm.
+jpeg=$(fetch_source libjpeg-turbo)
+build jpeg "$jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+  -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+
+png=$(fetch_source libpng1.6)
+build png "$png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+
+build gtest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON

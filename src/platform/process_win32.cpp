@@ -1,0 +1,136 @@
+#include "platform/process.h"
+#include "platform/process_win32.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+// Appends `arg` to a command line so that the program's start-up code splits
+// it back into exactly that argument: quoted when it is empty or holds a
+// blank or a quote, with each quote escaped and the backslashes before a
+// quote or before the closing quote doubled.
+void AppendQuoted(std::string* line, const std::string& arg)
+{
+    if (!line->empty()) {
+        line->push_back(' ');
+    }
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+        line->append(arg);
+        return;
+    }
+    line->push_back('"');
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            line->append(2 * backslashes + 1, '\\');
+        } else {
+            line->append(backslashes, '\\');
+        }
+        backslashes = 0;
+        line->push_back(c);
+    }
+    line->append(2 * backslashes, '\\');
+    line->push_back('"');
+}
+
+}  // namespace
+
+std::string QuoteCommandLine(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& arg : args) {
+        AppendQuoted(&line, arg);
+    }
+    return line;
+}
+
+namespace {
+
+// The system's words for an error number of GetLastError, without the line
+// end it carries.
+std::string SystemMessage(DWORD error)
+{
+    char text[512] = "";
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                        0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "error %lu", static_cast<unsigned long>(error));
+        message = number;
+    }
+    return message;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args)
+{
+    std::string line = QuoteCommandLine(args);
+
+    // What we printed so far must precede whatever the program prints.
+    std::fflush(nullptr);
+
+    // With the program file given, CreateProcess does not search for it: a
+    // name with a directory part ("./png2pnm.exe") means that directory only.
+    ProgramOutcome outcome;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(path, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) ==
+        0) {
+        const DWORD error = GetLastError();
+        outcome.code = static_cast<int>(error);
+        outcome.reason = SystemMessage(error);
+        return outcome;
+    }
+    CloseHandle(process.hThread);
+    DWORD status = 0;
+    const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                        GetExitCodeProcess(process.hProcess, &status) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(process.hProcess);
+    if (!waited) {
+        outcome.code = static_cast<int>(error);
+        outcome.reason = SystemMessage(error);
+        return outcome;
+    }
+    // Status codes from 0xC0000000 up are the exceptions that ended it (an
+    // access violation is 0xC0000005), the counterpart of a signal.
+    if (status >= 0xC0000000u) {
+        char text[64];
+        std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(status));
+        outcome.end = ProgramEnd::kKilled;
+        outcome.code = static_cast<int>(status);
+        outcome.reason = text;
+        return outcome;
+    }
+    outcome.end = ProgramEnd::kExited;
+    outcome.code = static_cast<int>(status);
+    return outcome;
+}
+
+std::string RunningProgramDirectory()
+{
+    char path[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) {
+        return "";
+    }
+    std::string directory(path, length);
+    const size_t separator = directory.find_last_of("\\/");
+    if (separator == std::string::npos) {
+        return "";
+    }
+    directory.resize(separator);
+    return directory;
+}

@@ -1,0 +1,97 @@
+#include "platform/raw_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+
+RawFile::~RawFile()
+{
+    Close();
+}
+
+bool RawFile::OpenForReading(const char* path)
+{
+    Close();
+    fd_ = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return fd_ >= 0;
+}
+
+bool RawFile::CreateForWriting(const char* path)
+{
+    Close();
+    fd_ = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return fd_ >= 0;
+}
+
+size_t RawFile::Read(void* buffer, size_t count)
+{
+    if (fd_ < 0) {
+        return 0;
+    }
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const size_t chunk = count - done < INT_MAX ? count - done : INT_MAX;
+        const int got = _read(fd_, bytes + done, static_cast<unsigned>(chunk));
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+size_t RawFile::ReadAt(int64_t offset, void* buffer, size_t count)
+{
+    // The runtime has no positioned read: seek there and back again.
+    const int64_t here = fd_ < 0 ? -1 : _lseeki64(fd_, 0, SEEK_CUR);
+    if (here < 0 || offset < 0 || _lseeki64(fd_, offset, SEEK_SET) < 0) {
+        return 0;
+    }
+    const size_t done = Read(buffer, count);
+    _lseeki64(fd_, here, SEEK_SET);
+    return done;
+}
+
+int64_t RawFile::Seek(int64_t offset, int whence)
+{
+    if (fd_ < 0) {
+        return -1;
+    }
+    return _lseeki64(fd_, offset, whence);
+}
+
+bool RawFile::WriteAt(int64_t offset, const void* data, size_t count)
+{
+    const int64_t here = fd_ < 0 ? -1 : _lseeki64(fd_, 0, SEEK_CUR);
+    if (here < 0 || offset < 0 || _lseeki64(fd_, offset, SEEK_SET) < 0) {
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    bool written = true;
+    while (done < count) {
+        const size_t chunk = count - done < INT_MAX ? count - done : INT_MAX;
+        const int put = _write(fd_, bytes + done, static_cast<unsigned>(chunk));
+        if (put <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    _lseeki64(fd_, here, SEEK_SET);
+    return written;
+}
+
+bool RawFile::Close()
+{
+    if (fd_ < 0) {
+        return true;
+    }
+    const int result = _close(fd_);
+    fd_ = -1;
+    return result == 0;
+}

@@ -272,12 +272,12 @@ TEST(CompleteRun, EverySettingLeavesTheSameFilesAndLines)
         for (const Setting& setting : settings) {
             SCOPED_TRACE(std::string(c.what) + ", threads " + setting.threads + ", cache " + setting.cacheMib +
                          " MiB");
-            setenv("MORVANE_THREADS", setting.threads, 1);
-            setenv("MORVANE_SHEET_CACHE_MIB", setting.cacheMib, 1);
+            SetEnvironment("MORVANE_THREADS", setting.threads);
+            SetEnvironment("MORVANE_SHEET_CACHE_MIB", setting.cacheMib);
             ToolRun run;
             RunOn(SheetsAnd({{"-INDEX.OPT", index}, {"-ANIMS.OPT", anims}, {"-IMAGES.OPT", c.images}}), &run);
-            unsetenv("MORVANE_THREADS");
-            unsetenv("MORVANE_SHEET_CACHE_MIB");
+            UnsetEnvironment("MORVANE_THREADS");
+            UnsetEnvironment("MORVANE_SHEET_CACHE_MIB");
             EXPECT_EQ(run.result.status, c.status) << run.result.err;
             const std::map<std::string, Bytes> files = SnapshotFiles(run.dir.path());
             EXPECT_EQ(files.count(c.stored), 1u);

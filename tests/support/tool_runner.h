@@ -79,6 +79,10 @@ void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<s
 // The directory of the program file `path` as the program itself names it
 // (its own directory, as the system gives it to the running program).
 std::string ProgramDirectory(const std::string& path);
+// Sets or removes a variable of this process's environment, which the
+// programs it starts inherit.
+void SetEnvironment(const char* name, const char* value);
+void UnsetEnvironment(const char* name);
 // Makes a file executable (for fixture converter scripts).
 void MakeExecutable(const std::string& path);
 // True in the Windows build, where a few results differ by design (the

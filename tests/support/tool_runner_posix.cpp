@@ -110,6 +110,16 @@ std::string ProgramDirectory(const std::string& path)
     return path.substr(0, path.rfind('/'));
 }
 
+void SetEnvironment(const char* name, const char* value)
+{
+    setenv(name, value, 1);
+}
+
+void UnsetEnvironment(const char* name)
+{
+    unsetenv(name);
+}
+
 void MakeExecutable(const std::string& path)
 {
     chmod(path.c_str(), 0755);

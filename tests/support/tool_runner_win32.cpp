@@ -148,6 +148,17 @@ std::string ProgramDirectory(const std::string& path)
     return native.substr(0, native.find_last_of("\\/"));
 }
 
+void SetEnvironment(const char* name, const char* value)
+{
+    _putenv_s(name, value);
+}
+
+void UnsetEnvironment(const char* name)
+{
+    // An empty value removes the variable.
+    _putenv_s(name, "");
+}
+
 void MakeExecutable(const std::string& /*path*/)
 {
     // Whether a file runs depends on its name and contents only.

@@ -54,3 +54,9 @@ png=$(fetch_source libpng1.6)
 build png "$png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 
 build gtest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+
+# libdeflate (the converter's inflate), built with its own Makefile.
+deflate=$(fetch_source libdeflate)
+make -C "$deflate" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix libdeflate.a
+cp "$deflate/libdeflate.a" "$prefix/lib/"
+cp "$deflate/libdeflate.h" "$prefix/include/"

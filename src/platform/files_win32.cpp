@@ -136,3 +136,28 @@ int CreateTemporaryFile(std::string* pattern)
     }
     return -1;
 }
+
+bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
+{
+    names->clear();
+    WIN32_FIND_DATAA entry{};
+    HANDLE search = FindFirstFileA((std::string(path) + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    do {
+        const std::string name(entry.cFileName);
+        if (name != "." && name != "..") {
+            names->push_back(name);
+        }
+    } while (FindNextFileA(search, &entry) != 0);
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return complete;
+}
+
+bool IsDirectoryPath(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

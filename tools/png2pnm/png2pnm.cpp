@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -100,11 +100,12 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
     // Dropped on any failure below, the JPEG file is removed: a file that
     // could not be written completely never stays under its name.
     const std::string jpegNative = NativePath(name.c_str());
+    StreamBuffer outBuffer = MakeStreamBuffer(kJpegFileBuffer);
     OutputFile out = CreateOutputFile(jpegNative.c_str());
     if (out == nullptr) {
         return EncodeFailed(bmpPath, CreateFailure(name, jpegNative).c_str());
     }
-    std::setvbuf(out.get(), nullptr, _IOFBF, kJpegFileBuffer);
+    UseStreamBuffer(out.get(), &outBuffer);
     const int64_t stride = BmpRowStride(header.width);
 
     // Data encoded ahead serves when the file holds that picture whole, as
@@ -195,11 +196,12 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
     if (std::strcmp(jpegPath, bmpPath) == 0) {
         return DecodeFailed(jpegPath, "the bitmap would replace the JPEG file itself");
     }
+    StreamBuffer inBuffer = MakeStreamBuffer(kJpegFileBuffer);
     FilePtr in(std::fopen(NativePath(jpegPath).c_str(), "rb"));
     if (in == nullptr) {
         return DecodeFailed(jpegPath, "the file cannot be opened");
     }
-    std::setvbuf(in.get(), nullptr, _IOFBF, kJpegFileBuffer);
+    UseStreamBuffer(in.get(), &inBuffer);
     JpegDecoder decoder = NewJpegDecoder();
     int width = 0;
     int height = 0;

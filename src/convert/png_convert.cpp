@@ -83,13 +83,14 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
     }
     std::printf("done\n");
 
+    StreamBuffer pnmBuffer = MakeStreamBuffer(size_t{1} << 18);
     FilePtr pnm(std::fopen(kTemporaryName, "rb"));
     if (!pnm) {
         std::fprintf(stderr, "Cannot open file %s\n", kTemporaryName);
         return RunEndsWith(kFailedRun);
     }
     // The converter's output is read through a large buffer.
-    std::setvbuf(pnm.get(), nullptr, _IOFBF, size_t{1} << 18);
+    UseStreamBuffer(pnm.get(), &pnmBuffer);
 
     char bmpName[16];
     std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", id);

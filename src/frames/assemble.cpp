@@ -246,13 +246,14 @@ RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log)
 
 RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log)
 {
+    StreamBuffer imagesBuffer = MakeStreamBuffer(kTableBuffer);
     FilePtr images(std::fopen(kImagesFile, "rb"));
     if (!images) {
         std::fprintf(stderr, "Cannot open -IMAGES.OPT file\n");
         return RunEndsWith(kFailedRun);
     }
     // Read from start to end through a large buffer.
-    std::setvbuf(images.get(), nullptr, _IOFBF, kTableBuffer);
+    UseStreamBuffer(images.get(), &imagesBuffer);
     const NameIndex names = IndexNames(table);
     std::string name;
     WorkerPool workers;

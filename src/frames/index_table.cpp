@@ -96,6 +96,8 @@ void ReadIndexTableQuietly(FILE* indexFile, FILE* animsFile, IndexTable* table, 
 
 RunEnd LoadIndexTable(IndexTable* table)
 {
+    StreamBuffer indexBuffer = MakeStreamBuffer(kTableBuffer);
+    StreamBuffer animsBuffer = MakeStreamBuffer(kTableBuffer);
     FilePtr indexFile(std::fopen(kIndexFile, "rb"));
     if (!indexFile) {
         std::fprintf(stderr, "Cannot open -INDEX.OPT file\n");
@@ -107,8 +109,8 @@ RunEnd LoadIndexTable(IndexTable* table)
         return RunEndsWith(kFailedRun);
     }
     // Both tables are read from start to end through large buffers.
-    std::setvbuf(indexFile.get(), nullptr, _IOFBF, kTableBuffer);
-    std::setvbuf(animsFile.get(), nullptr, _IOFBF, kTableBuffer);
+    UseStreamBuffer(indexFile.get(), &indexBuffer);
+    UseStreamBuffer(animsFile.get(), &animsBuffer);
     // Both streams close on return, "-ANIMS.OPT" first.
     return ReadIndexTable(indexFile.get(), animsFile.get(), table);
 }

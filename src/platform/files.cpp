@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/posix_open.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -94,17 +96,36 @@ void OutputFileDiscard::operator()(FILE* file) const
     RemoveFile(path.c_str());
 }
 
-OutputFile CreateOutputFile(const char* path)
+int OpenOutputDescriptor(const char* path)
 {
-    // Open without truncating first, so that the protected file can be
+    int fd = -1;
+    do {
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) {
+        return fd;
+    }
+    // The name exists (or is a link to a file that may not): open it
+    // without emptying it first, so that the protected file can be
     // recognised before a single byte of it is lost.
-    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    do {
+        fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return nullptr;
+        return -1;
     }
     struct stat target{};
     if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target) || ftruncate(fd, 0) != 0) {
         close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+OutputFile CreateOutputFile(const char* path)
+{
+    const int fd = OpenOutputDescriptor(path);
+    if (fd < 0) {
         return nullptr;
     }
     FILE* file = fdopen(fd, "wb");

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/posix_open.h"
 
 RawFile::~RawFile()
 {
@@ -31,17 +32,7 @@ bool RawFile::OpenForReading(const char* path)
 bool RawFile::CreateForWriting(const char* path)
 {
     Close();
-    // Opened without truncating first, so that the protected file can be
-    // recognised before a single byte of it is lost.
-    do {
-        fd_ = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
-    struct stat info{};
-    if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || IsProtectedFile(path) ||
-                     ftruncate(fd_, 0) != 0)) {
-        close(fd_);
-        fd_ = -1;
-    }
+    fd_ = OpenOutputDescriptor(path);
     if (fd_ >= 0) {
         createdPath_ = path;
     }

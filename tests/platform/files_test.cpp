@@ -76,6 +76,11 @@ TEST(CreateOutputFile, AFileGivenUpOnOrNotWrittenCompletelyIsRemoved)
     EXPECT_TRUE(raw.WriteAt(0, "whole", 5));
     EXPECT_TRUE(raw.Close());
     EXPECT_EQ(ReadFileText(dir.File("raw")), "whole");
+    // An existing file is emptied before it is written again.
+    ASSERT_TRUE(raw.CreateForWriting(dir.File("raw").c_str()));
+    EXPECT_TRUE(raw.WriteAt(0, "ab", 2));
+    EXPECT_TRUE(raw.Close());
+    EXPECT_EQ(ReadFileText(dir.File("raw")), "ab");
 }
 
 // The protected file is recorded once for the process; it lives as long as
@@ -86,7 +91,9 @@ TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
     const std::string kept = keepDir.File("container");
     const std::string link = keepDir.File("second-name");
     WriteFileText(kept, "container");
+    const std::string symbolic = keepDir.File("symbolic-name");
     ASSERT_EQ(::link(kept.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(kept.c_str(), symbolic.c_str()), 0);
     std::unique_ptr<FILE, FileCloser> stream(std::fopen(kept.c_str(), "rb"));
     ASSERT_TRUE(stream);
     ASSERT_TRUE(ProtectFile(stream.get()));
@@ -98,7 +105,7 @@ TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
     EXPECT_FALSE(IsProtectedFile(dir.File("other").c_str()));
     EXPECT_FALSE(IsProtectedFile(dir.File("missing").c_str()));
 
-    for (const std::string& name : {kept, link}) {
+    for (const std::string& name : {kept, link, symbolic}) {
         EXPECT_EQ(CreateOutputFile(name.c_str()), nullptr);
         RawFile raw;
         EXPECT_FALSE(raw.CreateForWriting(name.c_str()));

@@ -33,6 +33,40 @@ NameIndex IndexNames(const IndexTable& table)
     return names;
 }
 
+// The bitmap file of the last frame stored (its native path), left in place
+// to become the next frame's bitmap under that frame's name.  Creating and
+// deleting a file for each of thousands of frames costs the file system far
+// more than renaming one file: some search past every recently deleted file
+// for each new one.  The file is deleted as soon as the next frame cannot
+// take it over, before a sheet is decoded, and when the phase ends, so that
+// a run leaves the same files as one deleting each bitmap at once.
+struct SpareBitmap {
+    std::string path;
+
+    SpareBitmap() = default;
+    SpareBitmap(const SpareBitmap&) = delete;
+    SpareBitmap& operator=(const SpareBitmap&) = delete;
+    ~SpareBitmap() { Drop(); }
+
+    void Drop()
+    {
+        if (!path.empty()) {
+            RemoveFile(path.c_str());
+            path.clear();
+        }
+    }
+
+    // Gives the file the name `target`, where no file of that name exists;
+    // otherwise deletes it.  The bitmap writer then writes over it.
+    void MoveTo(const std::string& target)
+    {
+        if (path == target || (!path.empty() && MoveFileNoReplace(path.c_str(), target.c_str()))) {
+            path.clear();
+        }
+        Drop();
+    }
+};
+
 // The sheet in use within one image entry, and the sheets kept across image
 // entries.  Record ID 0 stands for no sheet.
 struct Sheets {
@@ -40,6 +74,7 @@ struct Sheets {
     uint32_t heldId = 0;
     SheetCache cache;
     WorkerPool* workers = nullptr;  // encode frames beside the file steps
+    SpareBitmap spare;
 };
 
 std::string HexName(uint32_t value, const char* suffix)
@@ -65,6 +100,7 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
     if (log != nullptr) {
         log->decodedSheets.push_back(id);
     }
+    sheets->spare.Drop();
     if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str())) {
         return RunEndsWith(kFailedRun);
     }
@@ -120,7 +156,7 @@ bool PathExists(const std::string& path)
 // then stays under its own name, which the first time is said on standard
 // error and every time is counted in *keptByName.
 RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const IndexEntry& entry,
-                  WorkerPool* workers, size_t* keptByName)
+                  Sheets* sheets, size_t* keptByName)
 {
     if (!IsSafeOutputName(name.c_str())) {
         std::fprintf(stderr, "Cannot create file %s\n", name.c_str());
@@ -129,13 +165,16 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
     // The raster and JPEG steps print the name as read and open its native
     // path themselves.
     const std::string bmpName = name + ".bmp";
+    const std::string bmpNative = NativePath(bmpName.c_str());
+    sheets->spare.MoveTo(bmpNative);
     std::string jpegName;
-    const bool converted = SaveBmpAndConvertToJpeg(*frame, bmpName.c_str(), &jpegName, workers);
+    const bool converted = SaveBmpAndConvertToJpeg(*frame, bmpName.c_str(), &jpegName, sheets->workers);
     frame.reset();
-    RemoveFile(NativePath(bmpName.c_str()).c_str());
     if (!converted) {
+        RemoveFile(bmpNative.c_str());
         return RunEndsWith(kFailedRun);
     }
+    sheets->spare.path = bmpNative;
     const std::string directory = HexName(static_cast<uint32_t>(entry.animation), "");
     MakeDirectory(directory.c_str());
     const std::string target = directory + "/" + HexName(static_cast<uint32_t>(entry.frame), ".jpg");
@@ -199,7 +238,7 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, Assem
             CopyPiece(*sheet, frame.get(), piece);
         }
     }
-    RunEnd end = StoreFrame(std::move(frame), *name, entry, sheets->workers, keptByName);
+    RunEnd end = StoreFrame(std::move(frame), *name, entry, sheets, keptByName);
     ForgetSheetNamedBy(*name, sheets);
     return end;
 }

@@ -96,8 +96,9 @@ void OutputFileDiscard::operator()(FILE* file) const
     RemoveFile(path.c_str());
 }
 
-int OpenOutputDescriptor(const char* path)
+int OpenOutputDescriptor(const char* path, bool empty, bool* existed)
 {
+    *existed = false;
     int fd = -1;
     do {
         fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -115,16 +116,19 @@ int OpenOutputDescriptor(const char* path)
         return -1;
     }
     struct stat target{};
-    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target) || ftruncate(fd, 0) != 0) {
+    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target) ||
+        (empty && ftruncate(fd, 0) != 0)) {
         close(fd);
         return -1;
     }
+    *existed = true;
     return fd;
 }
 
 OutputFile CreateOutputFile(const char* path)
 {
-    const int fd = OpenOutputDescriptor(path);
+    bool existed = false;
+    const int fd = OpenOutputDescriptor(path, true, &existed);
     if (fd < 0) {
         return nullptr;
     }

@@ -2,13 +2,13 @@
 // and RawFile (raw_file.cpp).
 #pragma once
 
-// Opens path for writing only, created or emptied, close-on-exec.  Gives
-// the descriptor, or -1 with the file untouched when it cannot be opened, is
-// no regular file or is the protected file.
+// Opens path for writing only, close-on-exec.  Gives the descriptor, or -1
+// with the file untouched when it cannot be opened, is no regular file or is
+// the protected file.  *existed tells whether the file was there before;
+// such a file is emptied when `empty` is set, and otherwise left as it is.
 //
-// A new file is created exclusively and needs no emptying.  Only a file that
-// already exists is opened as it is, checked, and then emptied: emptying a
-// file makes some file systems write its new contents out at once when it is
-// closed, which for the many short-lived files of a run would cost a disk
-// write each.
-int OpenOutputDescriptor(const char* path);
+// A new file is created exclusively and needs no emptying.  Emptying a file
+// to nothing makes some file systems write its new contents out at once when
+// it is closed, which for the many short-lived files of a run would cost a
+// disk write each; so only a file that was there is ever emptied.
+int OpenOutputDescriptor(const char* path, bool empty, bool* existed);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files.h"
@@ -32,7 +33,10 @@ bool RawFile::OpenForReading(const char* path)
 bool RawFile::CreateForWriting(const char* path)
 {
     Close();
-    fd_ = OpenOutputDescriptor(path);
+    // An existing file keeps its contents until Close() cuts them at the
+    // end of what was written.
+    fd_ = OpenOutputDescriptor(path, false, &existed_);
+    writtenEnd_ = 0;
     if (fd_ >= 0) {
         createdPath_ = path;
     }
@@ -106,6 +110,7 @@ bool RawFile::WriteAt(int64_t offset, const void* data, size_t count)
         }
         done += static_cast<size_t>(put);
     }
+    writtenEnd_ = std::max(writtenEnd_, offset + static_cast<int64_t>(count));
     return true;
 }
 
@@ -114,13 +119,18 @@ bool RawFile::Close()
     if (fd_ < 0) {
         return true;
     }
+    // A file that was there before ends where the writing ended.
+    bool closed = createdPath_.empty() || !existed_ || ftruncate(fd_, static_cast<off_t>(writtenEnd_)) == 0;
     // The descriptor is released even when close reports an error; retrying
     // could close a descriptor that another open has since reused.
-    const int result = close(fd_);
+    if (close(fd_) != 0) {
+        closed = false;
+    }
     fd_ = -1;
-    if (result != 0 && !createdPath_.empty()) {
+    existed_ = false;
+    if (!closed && !createdPath_.empty()) {
         RemoveFile(createdPath_.c_str());
     }
     createdPath_.clear();
-    return result == 0;
+    return closed;
 }

@@ -17,12 +17,13 @@ public:
     // Opens an existing file for reading only, in binary (there is no text
     // mode here).  False when it cannot be opened.
     bool OpenForReading(const char* path);
-    // Creates the file, or empties it when it exists, for writing only.
-    // False, with the file untouched, when it cannot be opened, is no
-    // regular file or is the protected file (platform/files.h).  A file
-    // created here that is not closed with a successful Close() (a writer
-    // that gave up on it) is removed again: a file not written completely
-    // never stays under its name.
+    // Creates the file, or takes an existing one, for writing only; once
+    // closed, the file holds exactly the bytes written, up to the end of the
+    // last write (an existing file's longer contents are cut there).  False,
+    // with the file untouched, when it cannot be opened, is no regular file
+    // or is the protected file (platform/files.h).  A file opened here that
+    // is not closed with a successful Close() (a writer that gave up on it)
+    // is removed: a file not written completely never stays under its name.
     bool CreateForWriting(const char* path);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -47,4 +48,6 @@ public:
 private:
     int fd_ = -1;
     std::string createdPath_;  // set while a file created for writing is open
+    bool existed_ = false;     // the file created for writing was there before
+    int64_t writtenEnd_ = 0;   // the end of the furthest write
 };

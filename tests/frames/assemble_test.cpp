@@ -364,6 +364,55 @@ TEST_P(AssembleTest, AnExistingTargetStaysAndTheNewFrameKeepsItsName)
     EXPECT_EQ(ReadFileText("00000001/00000001.jpg"), "earlier frame");
 }
 
+// Each frame passes through a bitmap named after it, which is gone once the
+// phase ends, whether it ends well or not: frames of different sizes, the
+// same name twice, a name taken by an earlier file, a name in a directory.
+TEST_P(AssembleTest, NoFrameBitmapOutlivesThePhase)
+{
+    WriteSheet(5);
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    WriteFileText("taken.bmp", "an earlier file");
+    const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "taken", 0, 2), Entry(5, "sub\\deep", 0, 3)};
+    const FrameRecord big{"walk", 32, 32, {{0, 0, 16, 0, 16, 16}}};
+    const std::vector<FrameRecord> frames = {big, Frame("walk"), Frame("taken"), Frame("sub\\deep")};
+    const std::string lines =
+        "Converting frame: walk\nConverting frame: walk\nConverting frame: taken\nConverting frame: sub\\deep\n";
+
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({frames})));
+    Assembly run = Assemble(table);
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.out, lines);
+    EXPECT_EQ(run.err, "Warning: 00000000/00000000.jpg already exists; frame walk stays as walk.jpg\n");
+    EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"-IMAGES.OPT", "00000000", "00000005.jpg", "sub",
+                                                            "walk.jpg"}));
+    EXPECT_EQ(ListDirectory("sub"), std::vector<std::string>{});
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame("00000000/00000000.jpg", &frame));
+    EXPECT_EQ(frame.width, 32);
+    ExpectBlock(frame, 0, 0, BlockColour(5, 1, 0));
+    ASSERT_TRUE(LoadFrame("walk.jpg", &frame));
+    EXPECT_EQ(frame.width, 16);
+    ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
+    for (const char* stored : {"00000000/00000002.jpg", "00000000/00000003.jpg"}) {
+        ASSERT_TRUE(LoadFrame(stored, &frame)) << stored;
+        EXPECT_EQ(frame.height, 16);
+        ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
+    }
+
+    // A run that fails after some frames were stored.
+    std::filesystem::remove_all("00000000");
+    std::filesystem::remove("walk.jpg");
+    std::vector<FrameRecord> failing = frames;
+    failing.push_back(Frame("nobody"));
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({failing})));
+    run = Assemble(table);
+    EXPECT_EQ(run.end, RunEndsWith(1));
+    EXPECT_EQ(run.out, lines + "Converting frame: nobody\nCannot find record for frame nobody\n");
+    EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"-IMAGES.OPT", "00000000", "00000005.jpg", "sub",
+                                                            "walk.jpg"}));
+    EXPECT_EQ(ListDirectory("sub"), std::vector<std::string>{});
+}
+
 TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 {
     WriteSheet(5);

@@ -5,12 +5,8 @@
 bool ReadOptLe32(FILE* file, uint32_t* value)
 {
     unsigned char bytes[4];
-    for (unsigned char& byte : bytes) {
-        int c = std::getc(file);
-        if (c == EOF) {
-            return false;
-        }
-        byte = static_cast<unsigned char>(c);
+    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
+        return false;
     }
     *value = ReadLe32(bytes);
     return true;
@@ -46,10 +42,14 @@ NameRead ReadOptName(FILE* file, std::string* name)
 
 bool SkipOptBytes(FILE* file, long count)
 {
-    for (long i = 0; i < count; ++i) {
-        if (std::getc(file) == EOF) {
+    // Read rather than sought past, so that the end of the file shows.
+    char skipped[1024];
+    while (count > 0) {
+        const size_t chunk = count < static_cast<long>(sizeof skipped) ? static_cast<size_t>(count) : sizeof skipped;
+        if (std::fread(skipped, 1, chunk, file) != chunk) {
             return false;
         }
+        count -= static_cast<long>(chunk);
     }
     return true;
 }

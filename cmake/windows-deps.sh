@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo
-# and libpng from Debian's own source packages (apt-get source, which needs a
-# deb-src entry; see .ci/run), and GoogleTest from /usr/src/googletest.  zlib
-# comes from libz-mingw-w64-dev.  Everything is static.
+# Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo,
+# libpng and libdeflate from Debian's own source packages (apt-get source,
+# which needs a deb-src entry; see .ci/run), and GoogleTest from
+# /usr/src/googletest.  zlib comes from libz-mingw-w64-dev.  Everything is
+# static.
 #
 #   windows-deps.sh WORK_DIR PREFIX TOOLCHAIN_FILE
 set -euo pipefail
@@ -55,8 +56,10 @@ build png "$png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTAB
 
 build gtest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 
-# libdeflate (the converter's inflate), built with its own Makefile.
+# libdeflate (the converter's inflate), built with its own Makefile, which
+# names the static library of a Windows target libdeflatestatic.lib.
 deflate=$(fetch_source libdeflate)
-make -C "$deflate" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix libdeflate.a
-cp "$deflate/libdeflate.a" "$prefix/lib/"
+make -C "$deflate" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix \
+  libdeflatestatic.lib
+cp "$deflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
 cp "$deflate/libdeflate.h" "$prefix/include/"

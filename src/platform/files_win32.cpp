@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 std::string NativePath(const char* name)
 {
@@ -18,9 +20,67 @@ std::string NativePath(const char* name)
     return path;
 }
 
+namespace {
+
+// A file's identity: the volume's serial number and the file index.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+};
+
+bool IdentifyFile(HANDLE handle, FileIdentity* identity)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+        return false;
+    }
+    *identity = FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+// The container's identity, recorded once by ProtectFile and only read
+// afterwards.
+std::optional<FileIdentity> protectedFile;
+
+bool IsProtected(const FileIdentity& identity)
+{
+    return protectedFile && identity.volume == protectedFile->volume &&
+           identity.indexHigh == protectedFile->indexHigh && identity.indexLow == protectedFile->indexLow;
+}
+
+}  // namespace
+
+bool ProtectFile(FILE* stream)
+{
+    FileIdentity identity;
+    if (!IdentifyFile(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &identity)) {
+        return false;
+    }
+    protectedFile = identity;
+    return true;
+}
+
+bool IsProtectedFile(const char* path)
+{
+    if (!protectedFile) {
+        return false;
+    }
+    // Opened for no access at all, only to read its identity; directories
+    // need the backup-semantics flag.
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FileIdentity identity;
+    const bool known = IdentifyFile(handle, &identity);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    }
+    return known && IsProtected(identity);
+}
+
 bool RemoveFile(const char* path)
 {
-    return DeleteFileA(path) != 0;
+    return !IsProtectedFile(path) && DeleteFileA(path) != 0;
 }
 
 bool MakeDirectory(const char* path)
@@ -30,6 +90,9 @@ bool MakeDirectory(const char* path)
 
 bool MoveFileNoReplace(const char* from, const char* to)
 {
+    if (IsProtectedFile(from) || IsProtectedFile(to)) {
+        return false;
+    }
     // Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
     return MoveFileA(from, to) != 0;
 }
@@ -49,41 +112,23 @@ int64_t TellFile(FILE* file)
     return _ftelli64(file);
 }
 
-namespace {
-
-// The file's identity: the volume's serial number and the file index.
-bool IdentifyFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info)
+void OutputFileDiscard::operator()(FILE* file) const
 {
-    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, info) != 0;
+    std::fclose(file);
+    RemoveFile(path.c_str());
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+OutputFile CreateOutputFile(const char* path)
 {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
-HANDLE StreamHandle(FILE* stream)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-}
-
-}  // namespace
-
-FILE* CreateOutputFile(const char* path, FILE* keep)
-{
-    // Open without truncating first, so that a file which must be kept (the
-    // open container) can be recognised before a single byte of it is lost.
+    // Open without truncating first, so that the protected file can be
+    // recognised before a single byte of it is lost.
     HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
-    BY_HANDLE_FILE_INFORMATION target{};
-    BY_HANDLE_FILE_INFORMATION kept{};
-    if (!IdentifyFile(handle, &target) || (target.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        GetFileType(handle) != FILE_TYPE_DISK ||
-        (keep != nullptr && IdentifyFile(StreamHandle(keep), &kept) && SameFile(target, kept)) ||
+    FileIdentity target;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !IdentifyFile(handle, &target) || IsProtected(target) ||
         SetEndOfFile(handle) == 0) {
         CloseHandle(handle);
         return nullptr;
@@ -91,28 +136,28 @@ FILE* CreateOutputFile(const char* path, FILE* keep)
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
+        RemoveFile(path);
         return nullptr;
     }
     FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) {
         _close(fd);
+        RemoveFile(path);
+        return nullptr;
     }
-    return file;
+    return OutputFile(file, OutputFileDiscard{path});
 }
 
-bool IsSameFile(const char* path, FILE* stream)
+bool FinishOutputFile(OutputFile file)
 {
-    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const std::string path = std::move(file.get_deleter().path);
+    FILE* stream = file.release();
+    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    if (std::fclose(stream) != 0 || !flushed) {
+        RemoveFile(path.c_str());
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION named{};
-    BY_HANDLE_FILE_INFORMATION open{};
-    const bool same = IdentifyFile(handle, &named) && IdentifyFile(StreamHandle(stream), &open) &&
-                      SameFile(named, open);
-    CloseHandle(handle);
-    return same;
+    return true;
 }
 
 int CreateTemporaryFile(std::string* pattern)

@@ -7,8 +7,16 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/files.h"
+
 RawFile::~RawFile()
 {
+    if (fd_ >= 0 && !createdPath_.empty()) {
+        _close(fd_);
+        fd_ = -1;
+        RemoveFile(createdPath_.c_str());
+        return;
+    }
     Close();
 }
 
@@ -22,7 +30,18 @@ bool RawFile::OpenForReading(const char* path)
 bool RawFile::CreateForWriting(const char* path)
 {
     Close();
-    fd_ = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // Opened without truncating first, so that the protected file can be
+    // recognised before a single byte of it is lost.
+    fd_ = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    struct _stat64 info{};
+    if (fd_ >= 0 && (_fstat64(fd_, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG || IsProtectedFile(path) ||
+                     _chsize(fd_, 0) != 0)) {
+        _close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ >= 0) {
+        createdPath_ = path;
+    }
     return fd_ >= 0;
 }
 
@@ -93,5 +112,9 @@ bool RawFile::Close()
     }
     const int result = _close(fd_);
     fd_ = -1;
+    if (result != 0 && !createdPath_.empty()) {
+        RemoveFile(createdPath_.c_str());
+    }
+    createdPath_.clear();
     return result == 0;
 }

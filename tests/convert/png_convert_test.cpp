@@ -191,6 +191,9 @@ TEST(PngConversion, APictureThatCannotBeHeldEndsTheRunWithItsMessage)
     if (kSanitizedBuild) {
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     }
+    if (OnWindows()) {
+        GTEST_SKIP() << "Wine does not enforce a job object's memory limit";
+    }
     TempDir dir;
     InstallFixtureConverter(dir, "P6\n16384 16384\n255\n");
     Bytes bytes = ContainerHeader();

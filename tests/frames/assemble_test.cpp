@@ -2,7 +2,6 @@
 // "-IMAGES.OPT" written in the test, the index table built in code.
 #include "frames/assemble.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -496,10 +495,7 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 // "frame-out.txt", and ends the process with the run's status.
 [[noreturn]] void AssembleWithLittleMemory(const IndexTable& table, const AssembleSettings& settings)
 {
-    rlimit limit{};
-    limit.rlim_cur = 600u << 20;
-    limit.rlim_max = 600u << 20;
-    setrlimit(RLIMIT_AS, &limit);
+    LimitOwnMemory(uint64_t{600} << 20);
     std::freopen("frame-out.txt", "w", stdout);
     std::exit(AssembleFrames(table, settings, nullptr).value_or(0));
 }
@@ -511,6 +507,9 @@ TEST_P(AssembleTest, AFrameThatCannotBeHeldEndsTheRunWithStatus1)
 {
     if (kSanitizedBuild) {
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    }
+    if (OnWindows()) {
+        GTEST_SKIP() << "Wine does not enforce a job object's memory limit";
     }
     WriteSheet(5);
     ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{FrameRecord{"walk", 16384, 16384, {}}}})));

@@ -1,11 +1,10 @@
 #include "platform/files.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,9 +90,14 @@ TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
     const std::string kept = keepDir.File("container");
     const std::string link = keepDir.File("second-name");
     WriteFileText(kept, "container");
-    const std::string symbolic = keepDir.File("symbolic-name");
-    ASSERT_EQ(::link(kept.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::symlink(kept.c_str(), symbolic.c_str()), 0);
+    ASSERT_TRUE(MakeHardLink(kept, link));
+    std::vector<std::string> names = {kept, link};
+    // Wine makes no symbolic link, whatever CreateSymbolicLink answers.
+    if (!OnWindows()) {
+        const std::string symbolic = keepDir.File("symbolic-name");
+        ASSERT_TRUE(MakeSymbolicLink(kept, symbolic));
+        names.push_back(symbolic);
+    }
     std::unique_ptr<FILE, FileCloser> stream(std::fopen(kept.c_str(), "rb"));
     ASSERT_TRUE(stream);
     ASSERT_TRUE(ProtectFile(stream.get()));
@@ -105,7 +109,7 @@ TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
     EXPECT_FALSE(IsProtectedFile(dir.File("other").c_str()));
     EXPECT_FALSE(IsProtectedFile(dir.File("missing").c_str()));
 
-    for (const std::string& name : {kept, link, symbolic}) {
+    for (const std::string& name : names) {
         EXPECT_EQ(CreateOutputFile(name.c_str()), nullptr);
         RawFile raw;
         EXPECT_FALSE(raw.CreateForWriting(name.c_str()));

@@ -85,6 +85,15 @@ void SetEnvironment(const char* name, const char* value);
 void UnsetEnvironment(const char* name);
 // Makes a file executable (for fixture converter scripts).
 void MakeExecutable(const std::string& path);
+// Gives the file `path` the second name `link` (a hard link); false when the
+// file system cannot.
+bool MakeHardLink(const std::string& path, const std::string& link);
+// Makes `link` a symbolic link to `path`; false when it was not made.
+bool MakeSymbolicLink(const std::string& path, const std::string& link);
+// Limits the memory of this process itself: its address space on POSIX
+// (RLIMIT_AS), its committed memory on Windows (a job object, which Wine does
+// not enforce).
+void LimitOwnMemory(uint64_t bytes);
 // True in the Windows build, where a few results differ by design (the
 // native separator, the names Windows refuses).
 bool OnWindows();

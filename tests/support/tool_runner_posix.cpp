@@ -125,6 +125,24 @@ void MakeExecutable(const std::string& path)
     chmod(path.c_str(), 0755);
 }
 
+bool MakeHardLink(const std::string& path, const std::string& link)
+{
+    return ::link(path.c_str(), link.c_str()) == 0;
+}
+
+bool MakeSymbolicLink(const std::string& path, const std::string& link)
+{
+    return ::symlink(path.c_str(), link.c_str()) == 0;
+}
+
+void LimitOwnMemory(uint64_t bytes)
+{
+    rlimit limit{};
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    limit.rlim_max = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
 bool OnWindows()
 {
     return false;

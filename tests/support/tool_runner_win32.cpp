@@ -164,6 +164,32 @@ void MakeExecutable(const std::string& /*path*/)
     // Whether a file runs depends on its name and contents only.
 }
 
+bool MakeHardLink(const std::string& path, const std::string& link)
+{
+    return CreateHardLinkA(link.c_str(), path.c_str(), nullptr) != 0;
+}
+
+bool MakeSymbolicLink(const std::string& path, const std::string& link)
+{
+    // Without administrator rights only in developer mode (the flag); and
+    // Wine answers success without making one, so the link must be there.
+    constexpr DWORD kUnprivileged = 0x2;
+    return CreateSymbolicLinkA(link.c_str(), path.c_str(), kUnprivileged) != 0 && FileExists(link);
+}
+
+void LimitOwnMemory(uint64_t bytes)
+{
+    // The job object stays open, and the limit in force, until the process
+    // ends.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limit.ProcessMemoryLimit = static_cast<SIZE_T>(bytes);
+    if (job != nullptr && SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit) != 0) {
+        AssignProcessToJobObject(job, GetCurrentProcess());
+    }
+}
+
 bool OnWindows()
 {
     return true;

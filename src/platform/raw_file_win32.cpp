@@ -4,6 +4,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -30,12 +32,17 @@ bool RawFile::OpenForReading(const char* path)
 bool RawFile::CreateForWriting(const char* path)
 {
     Close();
-    // Opened without truncating first, so that the protected file can be
-    // recognised before a single byte of it is lost.
-    fd_ = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // Opened without emptying it, so that the protected file can be
+    // recognised before a single byte of it is lost; an existing file keeps
+    // its contents until Close() cuts them at the end of what was written.
+    writtenEnd_ = 0;
+    fd_ = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    existed_ = fd_ < 0 && errno == EEXIST;
+    if (existed_) {
+        fd_ = _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    }
     struct _stat64 info{};
-    if (fd_ >= 0 && (_fstat64(fd_, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG || IsProtectedFile(path) ||
-                     _chsize(fd_, 0) != 0)) {
+    if (fd_ >= 0 && (_fstat64(fd_, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG || IsProtectedFile(path))) {
         _close(fd_);
         fd_ = -1;
     }
@@ -102,6 +109,9 @@ bool RawFile::WriteAt(int64_t offset, const void* data, size_t count)
         done += static_cast<size_t>(put);
     }
     _lseeki64(fd_, here, SEEK_SET);
+    if (written) {
+        writtenEnd_ = std::max(writtenEnd_, offset + static_cast<int64_t>(count));
+    }
     return written;
 }
 
@@ -110,11 +120,16 @@ bool RawFile::Close()
     if (fd_ < 0) {
         return true;
     }
-    const int result = _close(fd_);
+    // A file that was there before ends where the writing ended.
+    bool closed = createdPath_.empty() || !existed_ || _chsize_s(fd_, writtenEnd_) == 0;
+    if (_close(fd_) != 0) {
+        closed = false;
+    }
     fd_ = -1;
-    if (result != 0 && !createdPath_.empty()) {
+    existed_ = false;
+    if (!closed && !createdPath_.empty()) {
         RemoveFile(createdPath_.c_str());
     }
     createdPath_.clear();
-    return result == 0;
+    return closed;
 }

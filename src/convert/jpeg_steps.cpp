@@ -184,9 +184,9 @@ bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::str
         image.Save(bmpPath);
         return ConvertBmpToJpeg(bmpPath, jpegPath, nullptr);
     }
-    std::future<PreparedJpeg> encoding = RunOnWorker(workers, [&image] { return EncodeJpeg(image); });
+    WorkerJob<PreparedJpeg> encoding = RunOnWorker(workers, [&image] { return EncodeJpeg(image); });
     const bool saved = image.Save(bmpPath);
-    const PreparedJpeg prepared = encoding.get();
+    const PreparedJpeg prepared = TakeJobResult(&encoding);
     // A bitmap that was not written may be an older file of that name.
     return ConvertBmpToJpeg(bmpPath, jpegPath, saved ? &prepared : nullptr);
 }

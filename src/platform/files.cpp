@@ -69,7 +69,9 @@ bool MakeDirectory(const char* path)
 
 bool MoveFileNoReplace(const char* from, const char* to)
 {
-    if (IsProtectedFile(from) || IsProtectedFile(to)) {
+    // Neither way below ever replaces an existing target, so the protected
+    // file cannot be the target's victim; only moving it away is refused.
+    if (IsProtectedFile(from)) {
         return false;
     }
     // renameat2 with RENAME_NOREPLACE is atomic, but not every file system

@@ -4,6 +4,7 @@
 // console, in the order a one-thread run would.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -80,22 +81,54 @@ inline void StartWorkers(WorkerPool* pool, int count)
     }
 }
 
-// Runs job() on a worker, or at once on this thread when the pool has none.
-// Whatever job() needs must outlive the future's get().
+// A job handed to the workers.  The thread that needs its result takes it
+// with TakeJobResult, which runs the job right there when no worker has
+// started it yet: on a busy machine, waiting for a worker to be scheduled
+// would cost more than the job itself.
+template <typename Result>
+struct WorkerJob {
+    struct State {
+        std::atomic<bool> claimed{false};
+        std::packaged_task<Result()> task;
+    };
+    std::shared_ptr<State> state;
+    std::future<Result> result;
+};
+
+// Hands job() to a worker, or runs it at once on this thread when the pool
+// has none.  Whatever job() needs must outlive TakeJobResult.
 template <typename Job>
-auto RunOnWorker(WorkerPool* pool, Job job) -> std::future<decltype(job())>
+auto RunOnWorker(WorkerPool* pool, Job job) -> WorkerJob<decltype(job())>
 {
     using Result = decltype(job());
-    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
-    std::future<Result> result = task->get_future();
+    WorkerJob<Result> handle;
+    handle.state = std::make_shared<typename WorkerJob<Result>::State>();
+    handle.state->task = std::packaged_task<Result()>(std::move(job));
+    handle.result = handle.state->task.get_future();
     if (pool == nullptr || pool->threads.empty()) {
-        (*task)();
-        return result;
+        handle.state->claimed = true;
+        handle.state->task();
+        return handle;
     }
     {
         std::lock_guard<std::mutex> lock(pool->mutex);
-        pool->jobs.emplace_back([task] { (*task)(); });
+        pool->jobs.emplace_back([state = handle.state] {
+            if (!state->claimed.exchange(true)) {
+                state->task();
+            }
+        });
     }
     pool->wake.notify_one();
-    return result;
+    return handle;
+}
+
+// The job's result: the job runs on this thread when no worker has claimed
+// it; otherwise this waits for the worker that did.
+template <typename Result>
+Result TakeJobResult(WorkerJob<Result>* job)
+{
+    if (!job->state->claimed.exchange(true)) {
+        job->state->task();
+    }
+    return job->result.get();
 }

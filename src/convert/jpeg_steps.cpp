@@ -23,6 +23,10 @@ namespace {
 // libjpeg's small reads and writes.
 constexpr size_t kJpegFileBuffer = 256 * 1024;
 
+// Pictures of fewer pixels than this are encoded on the calling thread even
+// when workers are there.
+constexpr int64_t kWorkerMinPixels = int64_t{1} << 16;
+
 bool EncodeFailed(const char* bmpPath, const char* reason)
 {
     std::fprintf(stderr, "JPEG encoding of %s failed: %s\n", bmpPath, reason);
@@ -180,7 +184,10 @@ PreparedJpeg EncodeJpeg(const FBitmap& image)
 bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
                              WorkerPool* workers)
 {
-    if (workers == nullptr || workers->threads.empty()) {
+    // A small picture is encoded here: handing it to a worker costs more
+    // than its encoding saves.
+    if (workers == nullptr || workers->threads.empty() ||
+        int64_t{image.width} * image.height < kWorkerMinPixels) {
         image.Save(bmpPath);
         return ConvertBmpToJpeg(bmpPath, jpegPath, nullptr);
     }

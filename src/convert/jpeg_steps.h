@@ -37,8 +37,9 @@ PreparedJpeg EncodeJpeg(const FBitmap& image);
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared);
 
 // image.Save(bmpPath) followed by ConvertBmpToJpeg.  With workers, the JPEG
-// data is encoded from the image on a worker while this thread writes the
-// BMP file; the files, their order and the messages stay the same.
+// data of a picture of 65,536 pixels or more is encoded from the image on a
+// worker while this thread writes the BMP file; the files, their order and
+// the messages stay the same.
 bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
                              WorkerPool* workers);
 

@@ -38,6 +38,7 @@
 
 #include "platform/files.h"
 #include "png2pnm/png2pnm.h"
+#include "png2pnm/png_rows.h"
 
 namespace {
 
@@ -199,34 +200,6 @@ struct PngReadStructs {
     png_infop info = nullptr;
     ~PngReadStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
-
-// ---------------------------------------------------------------------------
-// Pixel rows.
-
-// 8-bit RGBA to RGB composited over black: each colour sample times alpha/255,
-// rounded to nearest.  Sprite sheets are mostly fully transparent or fully
-// opaque pixels, which take the short ways.
-void CompositeOverBlack(const unsigned char* rgba, unsigned char* rgb, uint32_t width)
-{
-    for (uint32_t x = 0; x < width; ++x) {
-        const unsigned alpha = rgba[3];
-        if (alpha == 255) {
-            rgb[0] = rgba[0];
-            rgb[1] = rgba[1];
-            rgb[2] = rgba[2];
-        } else if (alpha == 0) {
-            rgb[0] = rgb[1] = rgb[2] = 0;
-        } else {
-            for (int c = 0; c < 3; ++c) {
-                // round(v / 255) for v in 0..255*255, without a division.
-                const unsigned v = rgba[c] * alpha + 128;
-                rgb[c] = static_cast<unsigned char>((v + (v >> 8)) >> 8);
-            }
-        }
-        rgba += 4;
-        rgb += 3;
-    }
-}
 
 // ---------------------------------------------------------------------------
 // The output file: a temporary file beside the target, written through one
@@ -417,7 +390,13 @@ uint32_t ReadBe32(const unsigned char* bytes)
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
 }
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes)
+// A whole file in memory.
+struct FileBytes {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+};
+
+bool ReadWholeFile(const char* path, FileBytes* bytes)
 {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
     struct stat info{};
@@ -425,8 +404,9 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes)
         static_cast<uint64_t>(info.st_size) > kMaxShortWayFile) {
         return false;
     }
-    bytes->resize(static_cast<size_t>(info.st_size));
-    return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size() &&
+    bytes->size = static_cast<size_t>(info.st_size);
+    bytes->data = std::make_unique_for_overwrite<unsigned char[]>(bytes->size);
+    return std::fread(bytes->data.get(), 1, bytes->size, file.get()) == bytes->size &&
            std::fgetc(file.get()) == EOF;
 }
 
@@ -451,79 +431,30 @@ bool IsChunkName(const unsigned char* type)
     return true;
 }
 
-// Reverses the five PNG filters of every row in place; false on a filter
-// type above 4.
-bool Unfilter(ShortWayPicture* picture)
-{
-    const size_t bpp = picture->channels;
-    const size_t stride = size_t{picture->width} * bpp;
-    unsigned char* previous = nullptr;
-    for (uint32_t y = 0; y < picture->height; ++y) {
-        unsigned char* line = picture->image.get() + static_cast<size_t>(y) * (stride + 1);
-        const unsigned filter = line[0];
-        unsigned char* row = line + 1;
-        switch (filter) {
-        case 0:
-            break;
-        case 1:
-            for (size_t i = bpp; i < stride; ++i) {
-                row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
-            }
-            break;
-        case 2:
-            for (size_t i = 0; previous != nullptr && i < stride; ++i) {
-                row[i] = static_cast<unsigned char>(row[i] + previous[i]);
-            }
-            break;
-        case 3:
-            for (size_t i = 0; i < stride; ++i) {
-                const unsigned left = i >= bpp ? row[i - bpp] : 0;
-                const unsigned up = previous != nullptr ? previous[i] : 0;
-                row[i] = static_cast<unsigned char>(row[i] + ((left + up) >> 1));
-            }
-            break;
-        case 4:
-            for (size_t i = 0; i < stride; ++i) {
-                const int a = i >= bpp ? row[i - bpp] : 0;
-                const int b = previous != nullptr ? previous[i] : 0;
-                const int c = i >= bpp && previous != nullptr ? previous[i - bpp] : 0;
-                const int p = a + b - c;
-                const int pa = std::abs(p - a);
-                const int pb = std::abs(p - b);
-                const int pc = std::abs(p - c);
-                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                row[i] = static_cast<unsigned char>(row[i] + predictor);
-            }
-            break;
-        default:
-            return false;
-        }
-        previous = row;
-    }
-    return true;
-}
-
-// Decodes the file the short way; false when libpng must take it.
-bool DecodeShortWay(const std::vector<unsigned char>& file, ShortWayPicture* picture)
+// Decodes the file the short way up to the filtered rows, whose filter types
+// are all known; false when libpng must take it.  The image data of the
+// IDAT chunks is gathered at the start of the file's bytes.
+bool DecodeShortWay(FileBytes* file, ShortWayPicture* picture)
 {
     static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) {
+    unsigned char* const bytes = file->data.get();
+    if (file->size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) {
         return false;
     }
-    std::vector<unsigned char> compressed;
+    size_t compressedSize = 0;
     bool headerSeen = false;
     bool dataSeen = false;
     bool dataEnded = false;
     int ancillary = 0;
     for (size_t at = sizeof kSignature;;) {
-        if (file.size() - at < 12) {
+        if (file->size - at < 12) {
             return false;
         }
-        const uint32_t length = ReadBe32(file.data() + at);
-        if (length > 0x7fffffffu || file.size() - at - 12 < length) {
+        const uint32_t length = ReadBe32(bytes + at);
+        if (length > 0x7fffffffu || file->size - at - 12 < length) {
             return false;
         }
-        const unsigned char* type = file.data() + at + 4;
+        const unsigned char* type = bytes + at + 4;
         const unsigned char* data = type + 4;
         if (!IsChunkName(type) || libdeflate_crc32(0, type, size_t{length} + 4) != ReadBe32(data + length)) {
             return false;
@@ -538,8 +469,8 @@ bool DecodeShortWay(const std::vector<unsigned char>& file, ShortWayPicture* pic
             const bool rgb = data[9] == 2;
             const bool rgba = data[9] == 6;
             if (picture->width == 0 || picture->height == 0 || picture->width > kMaxSide ||
-                picture->height > kMaxSide || uint64_t{picture->width} * picture->height > kMaxPixels || data[8] != 8 || !(rgb || rgba) || data[10] != 0 || data[11] != 0 ||
-                data[12] != 0) {
+                picture->height > kMaxSide || uint64_t{picture->width} * picture->height > kMaxPixels ||
+                data[8] != 8 || !(rgb || rgba) || data[10] != 0 || data[11] != 0 || data[12] != 0) {
                 return false;
             }
             picture->channels = rgba ? 4 : 3;
@@ -549,7 +480,9 @@ bool DecodeShortWay(const std::vector<unsigned char>& file, ShortWayPicture* pic
                 return false;
             }
             dataSeen = true;
-            compressed.insert(compressed.end(), data, data + length);
+            // Behind the chunk's own header, over bytes already read.
+            std::memmove(bytes + compressedSize, data, length);
+            compressedSize += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             break;
         } else {
@@ -562,8 +495,13 @@ bool DecodeShortWay(const std::vector<unsigned char>& file, ShortWayPicture* pic
         }
         at += 12 + size_t{length};
     }
-    // A 32 KiB window, as libdeflate assumes whatever the stream declares.
-    if (!dataSeen || compressed.size() < 2 || compressed[0] != 0x78) {
+    // The zlib header of a 32 KiB window (libdeflate assumes that window
+    // whatever the stream declares) and no preset dictionary.  The stream's
+    // closing checksum is not checked, as libpng is told to ignore it.
+    constexpr size_t kZlibHeader = 2;
+    constexpr size_t kZlibChecksum = 4;
+    if (!dataSeen || compressedSize < kZlibHeader + kZlibChecksum || bytes[0] != 0x78 ||
+        (bytes[0] * 256u + bytes[1]) % 31 != 0 || (bytes[1] & 0x20) != 0) {
         return false;
     }
     const uint64_t imageSize = (uint64_t{picture->width} * picture->channels + 1) * picture->height;
@@ -574,24 +512,33 @@ bool DecodeShortWay(const std::vector<unsigned char>& file, ShortWayPicture* pic
     std::unique_ptr<libdeflate_decompressor, DeflateRelease> inflater(libdeflate_alloc_decompressor());
     size_t used = 0;
     if (!inflater ||
-        libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressed.size(), picture->image.get(),
-                                      static_cast<size_t>(imageSize), &used, nullptr) != LIBDEFLATE_SUCCESS ||
-        used != compressed.size()) {
+        libdeflate_deflate_decompress_ex(inflater.get(), bytes + kZlibHeader, compressedSize - kZlibHeader,
+                                         picture->image.get(), static_cast<size_t>(imageSize), &used,
+                                         nullptr) != LIBDEFLATE_SUCCESS ||
+        used != compressedSize - kZlibHeader - kZlibChecksum) {
         return false;
     }
-    return Unfilter(picture);
+    const size_t stride = size_t{picture->width} * picture->channels;
+    for (uint32_t y = 0; y < picture->height; ++y) {
+        if (picture->image[static_cast<size_t>(y) * (stride + 1)] > 4) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Converts the file the short way when it can: true when it did (*converted
 // tells whether the output was written), false when libpng must take it.
+// Each row is unfiltered and written out while it is at hand.
 bool ConvertShortWay(const char* inPath, const char* outPath, bool* converted)
 {
-    std::vector<unsigned char> file;
     ShortWayPicture picture;
-    if (!ReadWholeFile(inPath, &file) || !DecodeShortWay(file, &picture)) {
-        return false;
+    {
+        FileBytes file;
+        if (!ReadWholeFile(inPath, &file) || !DecodeShortWay(&file, &picture)) {
+            return false;
+        }
     }
-    file = {};
     PnmOutput out;
     if (!CreateOutput(&out, outPath)) {
         std::fprintf(stderr, "png2pnm: cannot create %s: %s\n", outPath, std::strerror(errno));
@@ -603,14 +550,19 @@ bool ConvertShortWay(const char* inPath, const char* outPath, bool* converted)
     std::memcpy(TakeOutput(&out, static_cast<size_t>(headerLength)), header, static_cast<size_t>(headerLength));
     const size_t stride = size_t{picture.width} * picture.channels;
     const size_t outBytes = size_t{3} * picture.width;
+    const std::vector<unsigned char> zeros(stride);
+    const unsigned char* previous = zeros.data();
     for (uint32_t y = 0; y < picture.height; ++y) {
-        const unsigned char* row = picture.image.get() + static_cast<size_t>(y) * (stride + 1) + 1;
+        unsigned char* line = picture.image.get() + static_cast<size_t>(y) * (stride + 1);
+        unsigned char* row = line + 1;
+        UnfilterRow(line[0], row, previous, stride, picture.channels);
         unsigned char* target = TakeOutput(&out, outBytes);
         if (picture.channels == 4) {
             CompositeOverBlack(row, target, picture.width);
         } else {
             std::memcpy(target, row, outBytes);
         }
+        previous = row;
     }
     *converted = FinishOutput(&out);
     if (!*converted) {

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "png2pnm/png2pnm.h"
 #include "png2pnm/png_rows.h"
 
@@ -406,6 +407,7 @@ bool ReadWholeFile(const char* path, FileBytes* bytes)
     }
     bytes->size = static_cast<size_t>(info.st_size);
     bytes->data = std::make_unique_for_overwrite<unsigned char[]>(bytes->size);
+    PrepareMemoryForWriting(bytes->data.get(), bytes->size);
     return std::fread(bytes->data.get(), 1, bytes->size, file.get()) == bytes->size &&
            std::fgetc(file.get()) == EOF;
 }
@@ -509,6 +511,7 @@ bool DecodeShortWay(FileBytes* file, ShortWayPicture* picture)
         return false;
     }
     picture->image = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(imageSize));
+    PrepareMemoryForWriting(picture->image.get(), static_cast<size_t>(imageSize));
     std::unique_ptr<libdeflate_decompressor, DeflateRelease> inflater(libdeflate_alloc_decompressor());
     size_t used = 0;
     if (!inflater ||

@@ -1,0 +1,4 @@
+#include "platform/memory.h"
+
+// Pages fault in one by one as the block is written.
+void PrepareMemoryForWriting(void*, size_t) {}

@@ -200,6 +200,11 @@ bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::str
 
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
 {
+    return ConvertJpegToBmp(jpegPath, bmpPath, nullptr);
+}
+
+bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded)
+{
     if (std::strcmp(jpegPath, bmpPath) == 0) {
         return DecodeFailed(jpegPath, "the bitmap would replace the JPEG file itself");
     }
@@ -245,6 +250,10 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
     const int64_t stride = BmpRowStride(width);
     const int blockRows = BmpBlockRows(stride, height);
     std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    FBitmap raster;
+    if (decoded != nullptr) {
+        raster.Reset(width, height);
+    }
     for (int top = 0; top < height; top += blockRows) {
         const int rows = std::min(blockRows, height - top);
         for (int k = 0; k < rows; ++k) {
@@ -258,12 +267,29 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
         if (!bmp.WriteAt(offset, block.data(), static_cast<size_t>(stride) * static_cast<size_t>(rows))) {
             return DecodeFailed(jpegPath, writeFailure.c_str());
         }
+        if (raster.pixels != nullptr) {
+            for (int k = 0; k < rows; ++k) {
+                FPixel* out = raster.pixels.get() + static_cast<size_t>(top + k) * static_cast<size_t>(width);
+                const unsigned char* in =
+                    block.data() + static_cast<size_t>(rows - 1 - k) * static_cast<size_t>(stride);
+                for (int x = 0; x < width; ++x, in += 3) {
+                    out[x].blue = in[0];
+                    out[x].green = in[1];
+                    out[x].red = in[2];
+                }
+            }
+        }
     }
     if (!FinishJpegDecode(decoder.get())) {
         return DecodeFailed(jpegPath, JpegError(decoder.get()));
     }
     if (!bmp.Close()) {
         return DecodeFailed(jpegPath, writeFailure.c_str());
+    }
+    if (decoded != nullptr && raster.pixels != nullptr) {
+        decoded->pixels = std::move(raster.pixels);
+        decoded->width = width;
+        decoded->height = height;
     }
     return true;
 }

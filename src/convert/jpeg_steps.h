@@ -46,3 +46,9 @@ bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::str
 // Decodes jpegPath into the 24-bit BMP file bmpPath.  On failure prints one
 // line on standard error naming the file and returns false.
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath);
+
+// ConvertJpegToBmp that also gives the picture as FBitmap::LoadBmp would read
+// it from the BMP file just written (alpha 0), sparing the caller that read.
+// *decoded stays empty when the file was not written completely or the raster
+// cannot be had: the caller then reads the file itself.
+bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded);

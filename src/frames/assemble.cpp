@@ -101,11 +101,12 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
         log->decodedSheets.push_back(id);
     }
     sheets->spare.Drop();
-    if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str())) {
+    auto raster = std::make_shared<FBitmap>();
+    if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str(), raster.get())) {
         return RunEndsWith(kFailedRun);
     }
-    auto raster = std::make_shared<FBitmap>();
-    if (!raster->Load(bmpName.c_str())) {
+    // The decoder's own rows serve when the bitmap was written whole.
+    if (raster->pixels == nullptr && !raster->Load(bmpName.c_str())) {
         std::printf("Cannot find file %s\n", bmpName.c_str());
         return RunEndsWith(kFailedRun);
     }

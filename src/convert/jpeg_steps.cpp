@@ -198,6 +198,14 @@ bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::str
     return ConvertBmpToJpeg(bmpPath, jpegPath, saved ? &prepared : nullptr);
 }
 
+bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
+                             const PreparedJpeg& prepared)
+{
+    const bool saved = image.Save(bmpPath);
+    // A bitmap that was not written may be an older file of that name.
+    return ConvertBmpToJpeg(bmpPath, jpegPath, saved ? &prepared : nullptr);
+}
+
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
 {
     return ConvertJpegToBmp(jpegPath, bmpPath, nullptr);

@@ -43,6 +43,11 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
 bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
                              WorkerPool* workers);
 
+// image.Save(bmpPath) followed by ConvertBmpToJpeg, for JPEG data already
+// encoded from that image (EncodeJpeg).
+bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
+                             const PreparedJpeg& prepared);
+
 // Decodes jpegPath into the 24-bit BMP file bmpPath.  On failure prints one
 // line on standard error naming the file and returns false.
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath);

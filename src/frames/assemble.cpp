@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -157,7 +158,7 @@ bool PathExists(const std::string& path)
 // then stays under its own name, which the first time is said on standard
 // error and every time is counted in *keptByName.
 RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const IndexEntry& entry,
-                  Sheets* sheets, size_t* keptByName)
+                  Sheets* sheets, size_t* keptByName, const PreparedJpeg* prepared = nullptr)
 {
     if (!IsSafeOutputName(name.c_str())) {
         std::fprintf(stderr, "Cannot create file %s\n", name.c_str());
@@ -169,7 +170,9 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
     const std::string bmpNative = NativePath(bmpName.c_str());
     sheets->spare.MoveTo(bmpNative);
     std::string jpegName;
-    const bool converted = SaveBmpAndConvertToJpeg(*frame, bmpName.c_str(), &jpegName, sheets->workers);
+    const bool converted = prepared != nullptr
+                               ? SaveBmpAndConvertToJpeg(*frame, bmpName.c_str(), &jpegName, *prepared)
+                               : SaveBmpAndConvertToJpeg(*frame, bmpName.c_str(), &jpegName, sheets->workers);
     frame.reset();
     if (!converted) {
         RemoveFile(bmpNative.c_str());
@@ -244,6 +247,120 @@ RunEnd AssembleFrame(FILE* images, const NameIndex& names, Sheets* sheets, Assem
     return end;
 }
 
+// Frames read and cut ahead of their turn, at most this many and, beyond the
+// first, at most this many pixels in all.
+constexpr size_t kMaxFramesAhead = 16;
+constexpr int64_t kMaxPixelsAhead = int64_t{1} << 22;
+
+// A frame read and cut out of its sheet ahead of its turn, its JPEG data
+// being encoded on a worker.  Nothing of it has reached the console or the
+// working directory yet.
+struct PendingFrame {
+    std::string name;
+    const IndexEntry* entry = nullptr;
+    std::unique_ptr<FBitmap> frame;
+    WorkerJob<PreparedJpeg> encoding;
+
+    PendingFrame() = default;
+    PendingFrame(const PendingFrame&) = delete;
+    PendingFrame& operator=(const PendingFrame&) = delete;
+    // A frame never stored (the run ended before its turn) must not be
+    // released under a worker still encoding it.
+    ~PendingFrame() { AbandonJob(&encoding); }
+};
+
+// Reads the next frame record and cuts the frame, as AssembleFrame would,
+// when its turn can print nothing but its "Converting frame" line and needs
+// no file step before its own: the record reads well, its name is known and
+// safe, and its sheet is the one in use or a kept one.  False otherwise,
+// with the stream moved on and only the kept sheets' order of use touched:
+// the caller goes back to the record and leaves it to AssembleFrame.
+bool PrepareFrame(FILE* images, const NameIndex& names, Sheets* sheets, PendingFrame* pending)
+{
+    if (TakeFrameName(images, &pending->name) != nullptr) {
+        return false;
+    }
+    auto found = names.find(pending->name);
+    if (found == names.end()) {
+        return false;
+    }
+    const IndexEntry& entry = *found->second;
+    std::shared_ptr<const FBitmap> sheet;
+    if (entry.id != 0) {
+        sheet = entry.id == sheets->heldId ? sheets->held : FindSheet(&sheets->cache, entry.id);
+        if (sheet == nullptr) {
+            return false;
+        }
+    }
+    FrameHeader header;
+    if (TakeFrameHeader(images, &header) != nullptr || !IsAcceptableImageSize(header.width, header.height)) {
+        return false;
+    }
+    auto frame = std::make_unique<FBitmap>(header.width, header.height);
+    if (!frame->pixels) {
+        return false;
+    }
+    for (int32_t i = 0; i < header.pieceCount; ++i) {
+        Piece piece;
+        if (TakePiece(images, &piece) != nullptr) {
+            return false;
+        }
+        if (sheet != nullptr) {
+            CopyPiece(*sheet, frame.get(), piece);
+        }
+    }
+    if (!IsSafeOutputName(pending->name.c_str())) {
+        return false;
+    }
+    if (entry.id != 0 && entry.id != sheets->heldId) {
+        sheets->held = std::move(sheet);
+        sheets->heldId = entry.id;
+    }
+    ForgetSheetNamedBy(pending->name, sheets);
+    pending->entry = &entry;
+    pending->frame = std::move(frame);
+    return true;
+}
+
+// A prepared frame's turn: its line, then its files, as AssembleFrame gives
+// them.
+RunEnd CommitFrame(PendingFrame* pending, Sheets* sheets, size_t* keptByName)
+{
+    std::printf("Converting frame: %s\n", pending->name.c_str());
+    const PreparedJpeg prepared = TakeJobResult(&pending->encoding);
+    return StoreFrame(std::move(pending->frame), pending->name, *pending->entry, sheets, keptByName, &prepared);
+}
+
+// Where the walk through the image entries stands.
+struct FrameWalk {
+    size_t entriesRead = 0;
+    int32_t framesLeft = 0;  // in the current image entry
+    bool ended = false;      // no frame is left
+};
+
+// Moves to the next frame record, reading image entries as they come; false
+// when no frame is left.  Each image entry starts without a sheet in use.
+bool NextFrame(FILE* images, size_t entryCount, FrameWalk* walk, Sheets* sheets)
+{
+    while (walk->framesLeft <= 0) {
+        // One image entry per index entry; the n-th has no other tie to the
+        // n-th index entry.  Entries beyond those are never read, and an
+        // entry whose frame count lies beyond the end of the file has no
+        // frames, and neither has any entry after it.
+        int32_t frameCount = 0;
+        if (walk->ended || walk->entriesRead == entryCount || !ReadImageEntry(images, &frameCount)) {
+            walk->ended = true;
+            return false;
+        }
+        ++walk->entriesRead;
+        walk->framesLeft = frameCount;
+        sheets->held.reset();
+        sheets->heldId = 0;
+    }
+    --walk->framesLeft;
+    return true;
+}
+
 // The phase's last word on frames left under their own names, when the first
 // one's warning did not tell them all.
 void ReportFramesKeptByName(size_t keptByName)
@@ -302,23 +419,56 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
     sheets.cache.budget = settings.sheetCacheBytes;
     sheets.workers = &workers;
     size_t keptByName = 0;
-    // One image entry per index entry; the n-th has no other tie to the n-th
-    // index entry.  Entries beyond those are never read.
-    for (size_t i = 0; i < table.size(); ++i) {
-        // An entry whose frame count lies beyond the end of the file has no
-        // frames, and neither has any entry after it.
-        int32_t frameCount = 0;
-        if (!ReadImageEntry(images.get(), &frameCount)) {
+    // Frames are read and cut ahead while the frames before them are stored,
+    // and their JPEG data is encoded on the worker meanwhile.  A frame whose
+    // turn may print more than its line, or needs a sheet decoded, waits
+    // until every frame before it is stored and then takes the one-frame
+    // way; so the console and the files see the order of a one-thread run.
+    const size_t framesAhead = workers.threads.empty() ? 1 : kMaxFramesAhead;
+    std::deque<std::unique_ptr<PendingFrame>> pending;
+    int64_t pixelsAhead = 0;
+    FrameWalk walk;
+    bool oneFrameWay = false;  // the next frame record is AssembleFrame's
+    bool recordLost = false;   // ... but the stream could not go back to it
+    for (;;) {
+        while (!oneFrameWay && pending.size() < framesAhead && pixelsAhead < kMaxPixelsAhead &&
+               NextFrame(images.get(), table.size(), &walk, &sheets)) {
+            fpos_t recordStart;
+            if (std::fgetpos(images.get(), &recordStart) != 0) {
+                oneFrameWay = true;
+                break;
+            }
+            auto next = std::make_unique<PendingFrame>();
+            if (!PrepareFrame(images.get(), names, &sheets, next.get())) {
+                oneFrameWay = true;
+                // A stream that told its place can go back to it; if it
+                // cannot, the run ends at this record once the frames
+                // before it are stored.
+                recordLost = std::fsetpos(images.get(), &recordStart) != 0;
+                break;
+            }
+            const FBitmap* frame = next->frame.get();
+            pixelsAhead += int64_t{frame->width} * frame->height;
+            next->encoding = RunOnWorker(&workers, [frame] { return EncodeJpeg(*frame); });
+            pending.push_back(std::move(next));
+        }
+        RunEnd end = RunGoesOn();
+        if (!pending.empty()) {
+            const std::unique_ptr<PendingFrame>& first = pending.front();
+            pixelsAhead -= int64_t{first->frame->width} * first->frame->height;
+            end = CommitFrame(first.get(), &sheets, &keptByName);
+            pending.pop_front();
+        } else if (recordLost) {
+            end = MalformedTable(kImagesFile, "the file cannot be read again");
+        } else if (oneFrameWay) {
+            oneFrameWay = false;
+            end = AssembleFrame(images.get(), names, &sheets, log, &name, &keptByName);
+        } else {
             break;
         }
-        // Each image entry starts without a sheet in use.
-        sheets.held.reset();
-        sheets.heldId = 0;
-        for (int32_t frame = 0; frame < frameCount; ++frame) {
-            if (RunEnd end = AssembleFrame(images.get(), names, &sheets, log, &name, &keptByName)) {
-                ReportFramesKeptByName(keptByName);
-                return end;
-            }
+        if (end) {
+            ReportFramesKeptByName(keptByName);
+            return end;
         }
     }
     ReportFramesKeptByName(keptByName);

@@ -15,40 +15,64 @@ bool ReadImageEntry(FILE* images, int32_t* frameCount)
     return SkipOptBytes(images, kSkippedBeforeFrames) && ReadOptLe32Signed(images, frameCount);
 }
 
-RunEnd ReadFrameName(FILE* images, std::string* name)
+const char* TakeFrameName(FILE* images, std::string* name)
 {
     NameRead read = ReadOptName(images, name);
     switch (read) {
     case NameRead::kOk:
-        return RunGoesOn();
+        return nullptr;
     case NameRead::kTooLong:
-        return MalformedTable(kImagesFile, NameFault(read));
+        return NameFault(read);
     case NameRead::kEnded:
         break;
     }
-    return MalformedTable(kImagesFile, "the file ends inside a frame record");
+    return "the file ends inside a frame record";
 }
 
-RunEnd ReadFrameHeader(FILE* images, FrameHeader* header)
+const char* TakeFrameHeader(FILE* images, FrameHeader* header)
 {
     if (!ReadOptLe32Signed(images, &header->pieceCount) || !ReadOptLe32Signed(images, &header->width) ||
         !ReadOptLe32Signed(images, &header->height)) {
-        return MalformedTable(kImagesFile, "the file ends inside a frame record");
+        return "the file ends inside a frame record";
     }
     if (header->width < 1 || header->width > kMaxImageSide || header->height < 1 ||
         header->height > kMaxImageSide) {
-        return MalformedTable(kImagesFile, "a frame width or height outside 1 to 65500");
+        return "a frame width or height outside 1 to 65500";
     }
-    return RunGoesOn();
+    return nullptr;
 }
 
-RunEnd ReadPiece(FILE* images, Piece* piece)
+const char* TakePiece(FILE* images, Piece* piece)
 {
     for (int32_t* field : {&piece->destX, &piece->destY, &piece->sourceX, &piece->sourceY, &piece->width,
                            &piece->height}) {
         if (!ReadOptLe32Signed(images, field)) {
-            return MalformedTable(kImagesFile, "the file ends inside a piece record");
+            return "the file ends inside a piece record";
         }
     }
-    return RunGoesOn();
+    return nullptr;
+}
+
+namespace {
+
+RunEnd Reported(const char* fault)
+{
+    return fault == nullptr ? RunGoesOn() : MalformedTable(kImagesFile, fault);
+}
+
+}  // namespace
+
+RunEnd ReadFrameName(FILE* images, std::string* name)
+{
+    return Reported(TakeFrameName(images, name));
+}
+
+RunEnd ReadFrameHeader(FILE* images, FrameHeader* header)
+{
+    return Reported(TakeFrameHeader(images, header));
+}
+
+RunEnd ReadPiece(FILE* images, Piece* piece)
+{
+    return Reported(TakePiece(images, piece));
 }

@@ -29,3 +29,9 @@ struct FrameHeader {
 RunEnd ReadFrameHeader(FILE* images, FrameHeader* header);
 
 RunEnd ReadPiece(FILE* images, Piece* piece);
+
+// The same three reads without a word: each gives nullptr when the record
+// reads well, and otherwise the fault that its Read twin reports.
+const char* TakeFrameName(FILE* images, std::string* name);
+const char* TakeFrameHeader(FILE* images, FrameHeader* header);
+const char* TakePiece(FILE* images, Piece* piece);

@@ -132,3 +132,14 @@ Result TakeJobResult(WorkerJob<Result>* job)
     }
     return job->result.get();
 }
+
+// Gives up a job whose result is no longer wanted: a job no worker has
+// started never runs, and one already running is waited for, so that what
+// it uses may be released as soon as this returns.
+template <typename Result>
+void AbandonJob(WorkerJob<Result>* job)
+{
+    if (job->state != nullptr && job->state->claimed.exchange(true) && job->result.valid()) {
+        job->result.wait();
+    }
+}

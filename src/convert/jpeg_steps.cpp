@@ -213,6 +213,85 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath)
 
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded)
 {
+    return ConvertJpegToBmp(jpegPath, bmpPath, decoded, nullptr);
+}
+
+DecodedJpeg DecodeJpegAhead(const char* jpegPath)
+{
+    DecodedJpeg ahead;
+    StreamBuffer inBuffer = MakeStreamBuffer(kJpegFileBuffer);
+    FilePtr in(std::fopen(NativePath(jpegPath).c_str(), "rb"));
+    if (in == nullptr || !ReadFileVersion(in.get(), &ahead.version)) {
+        return ahead;
+    }
+    UseStreamBuffer(in.get(), &inBuffer);
+    JpegDecoder decoder = NewJpegDecoder();
+    int width = 0;
+    int height = 0;
+    if (!ReadJpegHeader(decoder.get(), in.get(), &width, &height) || !IsAcceptableImageSize(width, height) ||
+        !StartJpegDecode(decoder.get(), JpegSampleOrder::kBgr)) {
+        return ahead;
+    }
+    auto raster = std::make_unique<FBitmap>(width, height);
+    if (raster->pixels == nullptr) {
+        return ahead;
+    }
+    // Each row goes to its place in the BMP file's rows, the bottom row
+    // first, with zero pad bytes.
+    const int64_t stride = BmpRowStride(width);
+    ahead.rows.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = ahead.rows.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(stride);
+        if (!ReadJpegRow(decoder.get(), row)) {
+            return ahead;
+        }
+        FPixel* out = raster->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const unsigned char* sample = row;
+        for (int x = 0; x < width; ++x, sample += 3) {
+            out[x].blue = sample[0];
+            out[x].green = sample[1];
+            out[x].red = sample[2];
+        }
+    }
+    FileVersion after;
+    if (!FinishJpegDecode(decoder.get()) || !ReadFileVersion(in.get(), &after) || !(after == ahead.version)) {
+        return ahead;
+    }
+    ahead.raster = std::move(raster);
+    ahead.decoded = true;
+    return ahead;
+}
+
+namespace {
+
+// The BMP file of a picture decoded ahead, written and failing as
+// ConvertJpegToBmp writes and fails.
+bool WriteDecodedBmp(const char* jpegPath, const char* bmpPath, DecodedJpeg* ahead, FBitmap* decoded)
+{
+    RawFile bmp;
+    const std::string bmpNative = NativePath(bmpPath);
+    if (!bmp.CreateForWriting(bmpNative.c_str())) {
+        return DecodeFailed(jpegPath, CreateFailure(bmpPath, bmpNative).c_str());
+    }
+    const std::string writeFailure = std::string("cannot write ") + bmpPath;
+    unsigned char headerBytes[kBmpHeaderSize];
+    BuildBmpHeader(ahead->raster->width, ahead->raster->height, headerBytes);
+    if (!bmp.WriteAt(0, headerBytes, sizeof headerBytes) ||
+        !bmp.WriteAt(kBmpHeaderSize, ahead->rows.data(), ahead->rows.size()) || !bmp.Close()) {
+        return DecodeFailed(jpegPath, writeFailure.c_str());
+    }
+    if (decoded != nullptr) {
+        decoded->pixels = std::move(ahead->raster->pixels);
+        decoded->width = ahead->raster->width;
+        decoded->height = ahead->raster->height;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded, DecodedJpeg* ahead)
+{
     if (std::strcmp(jpegPath, bmpPath) == 0) {
         return DecodeFailed(jpegPath, "the bitmap would replace the JPEG file itself");
     }
@@ -220,6 +299,11 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decode
     FilePtr in(std::fopen(NativePath(jpegPath).c_str(), "rb"));
     if (in == nullptr) {
         return DecodeFailed(jpegPath, "the file cannot be opened");
+    }
+    FileVersion version;
+    if (ahead != nullptr && ahead->decoded && ReadFileVersion(in.get(), &version) && version == ahead->version) {
+        ahead->decoded = false;
+        return WriteDecodedBmp(jpegPath, bmpPath, ahead, decoded);
     }
     UseStreamBuffer(in.get(), &inBuffer);
     JpegDecoder decoder = NewJpegDecoder();

@@ -2,9 +2,11 @@
 // beside it, and a JPEG file to a 24-bit BMP file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
@@ -57,3 +59,20 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath);
 // *decoded stays empty when the file was not written completely or the raster
 // cannot be had: the caller then reads the file itself.
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded);
+
+// A JPEG file decoded whole ahead of the step that writes its BMP file.
+struct DecodedJpeg {
+    bool decoded = false;
+    FileVersion version;              // of the file as it was read
+    std::unique_ptr<FBitmap> raster;  // as FBitmap::LoadBmp reads the BMP file
+    std::vector<unsigned char> rows;  // the BMP file's rows, as ConvertJpegToBmp writes them
+};
+
+// Decodes jpegPath into memory as ConvertJpegToBmp would, printing nothing;
+// `decoded` stays false on any failure or when the file changed meanwhile.
+DecodedJpeg DecodeJpegAhead(const char* jpegPath);
+
+// ConvertJpegToBmp(jpegPath, bmpPath, decoded) that takes the rows decoded
+// ahead when the file it opens is still the version that was decoded; the
+// files and any failure stay the same.
+bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded, DecodedJpeg* ahead);

@@ -70,12 +70,33 @@ struct SpareBitmap {
 
 // The sheet in use within one image entry, and the sheets kept across image
 // entries.  Record ID 0 stands for no sheet.
+// A sheet's JPEG file decoded on the worker before the frame that needs it
+// comes.  It serves only when no frame stored meanwhile was named like the
+// sheet and the file is still the version decoded.
+struct SheetAhead {
+    uint32_t id = 0;  // 0: none
+    WorkerJob<DecodedJpeg> decoding;
+
+    SheetAhead() = default;
+    SheetAhead(const SheetAhead&) = delete;
+    SheetAhead& operator=(const SheetAhead&) = delete;
+    ~SheetAhead() { Drop(); }
+
+    void Drop()
+    {
+        AbandonJob(&decoding);
+        decoding = {};
+        id = 0;
+    }
+};
+
 struct Sheets {
     std::shared_ptr<const FBitmap> held;
     uint32_t heldId = 0;
     SheetCache cache;
     WorkerPool* workers = nullptr;  // encode frames beside the file steps
     SpareBitmap spare;
+    SheetAhead ahead;
 };
 
 std::string HexName(uint32_t value, const char* suffix)
@@ -102,8 +123,13 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
         log->decodedSheets.push_back(id);
     }
     sheets->spare.Drop();
+    DecodedJpeg ahead;
+    if (sheets->ahead.id == id) {
+        ahead = TakeJobResult(&sheets->ahead.decoding);
+        sheets->ahead.Drop();
+    }
     auto raster = std::make_shared<FBitmap>();
-    if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str(), raster.get())) {
+    if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str(), raster.get(), &ahead)) {
         return RunEndsWith(kFailedRun);
     }
     // The decoder's own rows serve when the bitmap was written whole.
@@ -123,15 +149,15 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
 // the file again, as it would without the cache.  Any last component of 8
 // hexadecimal digits counts, in either letter case: forgetting a sheet costs
 // only a decode.
-void ForgetSheetNamedBy(const std::string& frameName, Sheets* sheets)
+bool SheetNamedBy(const std::string& frameName, uint32_t* id)
 {
     const size_t slash = frameName.find_last_of("\\/");
     const std::string_view last =
         std::string_view(frameName).substr(slash == std::string::npos ? 0 : slash + 1);
     if (last.size() != 8) {
-        return;
+        return false;
     }
-    uint32_t id = 0;
+    *id = 0;
     for (char c : last) {
         int digit = 0;
         if (c >= '0' && c <= '9') {
@@ -141,11 +167,19 @@ void ForgetSheetNamedBy(const std::string& frameName, Sheets* sheets)
         } else if (c >= 'A' && c <= 'F') {
             digit = c - 'A' + 10;
         } else {
-            return;
+            return false;
         }
-        id = (id << 4) | static_cast<uint32_t>(digit);
+        *id = (*id << 4) | static_cast<uint32_t>(digit);
     }
-    ForgetSheet(&sheets->cache, id);
+    return true;
+}
+
+void ForgetSheetNamedBy(const std::string& frameName, Sheets* sheets)
+{
+    uint32_t id = 0;
+    if (SheetNamedBy(frameName, &id)) {
+        ForgetSheet(&sheets->cache, id);
+    }
 }
 
 bool PathExists(const std::string& path)
@@ -179,6 +213,12 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
         return RunEndsWith(kFailedRun);
     }
     sheets->spare.path = bmpNative;
+    // The sheet decoded ahead from the file this frame may have replaced
+    // cannot serve.
+    uint32_t named = 0;
+    if (sheets->ahead.id != 0 && SheetNamedBy(name, &named) && named == sheets->ahead.id) {
+        sheets->ahead.Drop();
+    }
     const std::string directory = HexName(static_cast<uint32_t>(entry.animation), "");
     MakeDirectory(directory.c_str());
     const std::string target = directory + "/" + HexName(static_cast<uint32_t>(entry.frame), ".jpg");
@@ -339,8 +379,8 @@ struct FrameWalk {
 };
 
 // Moves to the next frame record, reading image entries as they come; false
-// when no frame is left.  Each image entry starts without a sheet in use.
-bool NextFrame(FILE* images, size_t entryCount, FrameWalk* walk, Sheets* sheets)
+// when no frame is left.  *entryStarted tells whether an image entry began.
+bool AdvanceWalk(FILE* images, size_t entryCount, FrameWalk* walk, bool* entryStarted)
 {
     while (walk->framesLeft <= 0) {
         // One image entry per index entry; the n-th has no other tie to the
@@ -354,10 +394,88 @@ bool NextFrame(FILE* images, size_t entryCount, FrameWalk* walk, Sheets* sheets)
         }
         ++walk->entriesRead;
         walk->framesLeft = frameCount;
+        *entryStarted = true;
+    }
+    --walk->framesLeft;
+    return true;
+}
+
+// AdvanceWalk; each image entry starts without a sheet in use.
+bool NextFrame(FILE* images, size_t entryCount, FrameWalk* walk, Sheets* sheets)
+{
+    bool entryStarted = false;
+    if (!AdvanceWalk(images, entryCount, walk, &entryStarted)) {
+        return false;
+    }
+    if (entryStarted) {
         sheets->held.reset();
         sheets->heldId = 0;
     }
-    --walk->framesLeft;
+    return true;
+}
+
+// How far ahead the next sheet to decode is looked for.
+constexpr int kMaxFramesLookedAhead = 4096;
+constexpr int64_t kMaxPieceBytesLookedAhead = int64_t{4} << 20;
+
+// Looks ahead in the table, from the next frame record on, for the first
+// frame whose sheet is neither in use nor kept, and has the worker decode
+// that sheet's JPEG file meanwhile.  The table is read from where it stood
+// again afterwards; false when it cannot go back there.
+bool StartSheetAhead(FILE* images, size_t entryCount, const FrameWalk& walk, const NameIndex& names,
+                     Sheets* sheets)
+{
+    if (sheets->workers == nullptr || sheets->workers->threads.empty() || sheets->ahead.id != 0) {
+        return true;
+    }
+    fpos_t start;
+    if (std::fgetpos(images, &start) != 0) {
+        return true;
+    }
+    FrameWalk scan = walk;
+    uint32_t held = sheets->heldId;
+    uint32_t wanted = 0;
+    int64_t pieceBytes = kMaxPieceBytesLookedAhead;
+    std::string name;
+    for (int n = 0; n < kMaxFramesLookedAhead && wanted == 0; ++n) {
+        bool entryStarted = false;
+        if (!AdvanceWalk(images, entryCount, &scan, &entryStarted)) {
+            break;
+        }
+        if (entryStarted) {
+            held = 0;
+        }
+        FrameHeader header;
+        if (TakeFrameName(images, &name) != nullptr) {
+            break;
+        }
+        auto found = names.find(name);
+        if (found == names.end() || TakeFrameHeader(images, &header) != nullptr) {
+            break;
+        }
+        const uint32_t id = found->second->id;
+        if (id != 0 && id != held) {
+            if (sheets->cache.byId.count(id) == 0) {
+                wanted = id;
+                break;
+            }
+            held = id;
+        }
+        const int64_t bytes = header.pieceCount > 0 ? int64_t{header.pieceCount} * 24 : 0;
+        if (bytes > pieceBytes || !SkipOptBytes(images, static_cast<long>(bytes))) {
+            break;
+        }
+        pieceBytes -= bytes;
+    }
+    if (std::fsetpos(images, &start) != 0) {
+        return false;
+    }
+    if (wanted != 0) {
+        sheets->ahead.id = wanted;
+        sheets->ahead.decoding = RunOnWorker(sheets->workers, [path = HexName(wanted, ".jpg")] {
+            return DecodeJpegAhead(path.c_str());
+        });
+    }
     return true;
 }
 
@@ -463,6 +581,10 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
         } else if (oneFrameWay) {
             oneFrameWay = false;
             end = AssembleFrame(images.get(), names, &sheets, log, &name, &keptByName);
+            if (!end && !StartSheetAhead(images.get(), table.size(), walk, names, &sheets)) {
+                recordLost = true;
+                oneFrameWay = true;
+            }
         } else {
             break;
         }

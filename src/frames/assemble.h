@@ -15,9 +15,10 @@ struct AssembleSettings {
     // in MiB); 0 keeps none, and each image entry decodes its sheets afresh.
     int64_t sheetCacheBytes = kDefaultSheetCacheBytes;
     // Threads, the calling one included (MORVANE_THREADS): with more than
-    // one, the JPEG data of each frame of 65,536 pixels or more is encoded
-    // on a worker while this thread writes the frame's bitmap.  The files, their order and the console
-    // lines are the same for every count.
+    // one, frames are read and cut ahead and their JPEG data encoded on a
+    // worker while this thread stores the frames before them, and the next
+    // sheet to decode is decoded on the worker meanwhile.  The files, their
+    // order and the console lines are the same for every count.
     int threads = 1;
 };
 

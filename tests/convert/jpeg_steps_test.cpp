@@ -4,12 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -228,6 +231,69 @@ TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create bitmap file " + missing + "!");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "JPEG encoding of " + missing + " failed: the file cannot be opened\n");
+}
+
+// The raster a decoding step gives, decoded ahead or not, is the one the
+// reader loads from the bitmap it wrote, and the bitmap is the step's own.
+// Rows decoded ahead serve only while the JPEG file is the version decoded.
+TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
+{
+    TempDir dir;
+    const std::string jpegPath = dir.File("0000001f.jpg");
+    const std::string bmpPath = dir.File("0000001f.bmp");
+    const auto expectRaster = [&](const FBitmap& got) {
+        FBitmap loaded;
+        ASSERT_TRUE(loaded.LoadBmp(bmpPath.c_str()));
+        ASSERT_EQ(got.width, loaded.width);
+        ASSERT_EQ(got.height, loaded.height);
+        EXPECT_EQ(std::memcmp(got.pixels.get(), loaded.pixels.get(),
+                              sizeof(FPixel) * static_cast<size_t>(got.width) * static_cast<size_t>(got.height)),
+                  0);
+    };
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{300, 700}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_TRUE(Gradient(width, height)->SaveBmp(bmpPath.c_str()));
+        ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), nullptr));
+        const Bytes expectedBmp = ExpectedBmp(jpegPath, dir.File("scratch.bmp"));
+
+        FBitmap decoded;
+        ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &decoded));
+        EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
+        expectRaster(decoded);
+
+        DecodedJpeg ahead = DecodeJpegAhead(jpegPath.c_str());
+        ASSERT_TRUE(ahead.decoded);
+        FBitmap fromAhead;
+        ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fromAhead, &ahead));
+        EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
+        expectRaster(fromAhead);
+    }
+
+    // The file rewritten after the decoding ahead, at the same size: the
+    // step decodes it again.  The pause lets a coarse file clock move on.
+    DecodedJpeg stale = DecodeJpegAhead(jpegPath.c_str());
+    ASSERT_TRUE(stale.decoded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto other = Gradient(300, 700);
+    for (int i = 0; i < 300 * 700; ++i) {
+        other->pixels[i].red = static_cast<uint8_t>(255 - other->pixels[i].red);
+    }
+    ASSERT_TRUE(other->SaveBmp(bmpPath.c_str()));
+    ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), nullptr));
+    FBitmap fresh;
+    ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fresh, &stale));
+    EXPECT_EQ(ReadFileBytes(bmpPath), ExpectedBmp(jpegPath, dir.File("scratch.bmp")));
+    expectRaster(fresh);
+
+    // Nothing to decode: no rows, no message.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DecodeJpegAhead(dir.File("missing.jpg").c_str()).decoded);
+    WriteFileText(dir.File("broken.jpg"), "not a JPEG file");
+    EXPECT_FALSE(DecodeJpegAhead(dir.File("broken.jpg").c_str()).decoded);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(JpegStepsTest, GreyJpegGivesGreyInAllThreeColours)

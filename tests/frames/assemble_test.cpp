@@ -491,6 +491,51 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
     EXPECT_NE(run.err.find("00000009.jpg"), std::string::npos) << run.err;
 }
 
+// Frames read and cut ahead of a failing one are stored before its failure
+// is told, and no frame after it is; the same for every thread count.
+TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
+{
+    WriteSheet(5);
+    const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "b", 0, 1),      Entry(5, "c", 0, 2),
+                              Entry(5, "big", 0, 3),  Entry(5, "/abs", 0, 4),   Entry(5, "nodir\\d", 0, 5),
+                              Entry(5, "cut", 0, 6),  Entry(5, "after", 0, 7)};
+    const std::vector<FrameRecord> stored = {Frame("walk"), Frame("b"), Frame("c")};
+    const std::string storedOut = "Converting frame: walk\nConverting frame: b\nConverting frame: c\n";
+    struct Case {
+        FrameRecord failing;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {Frame("nobody"), "Converting frame: nobody\nCannot find record for frame nobody\n", ""},
+        {FrameRecord{"big", 65500, 65500, {}}, "Converting frame: big\nFrame big is too large: 65500x65500 pixels\n", ""},
+        {Frame("/abs"), "Converting frame: /abs\n", "Cannot create file /abs\n"},
+        {Frame("nodir\\d"), "Converting frame: nodir\\d\nCannot create bitmap file nodir\\d.bmp!",
+         "JPEG encoding of nodir\\d.bmp failed: the file cannot be opened\n"},
+        {Frame("cut"), "Converting frame: cut\nMalformed -IMAGES.OPT file: the file ends inside a piece record\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing.name);
+        std::vector<FrameRecord> frames = stored;
+        frames.push_back(c.failing);
+        frames.push_back(Frame("after"));
+        Bytes images = ImagesOpt({frames});
+        if (c.failing.name == "cut") {
+            // The file ends inside the failing frame's last piece.
+            images.resize(images.size() - (5 + 16 + 24) - 1);
+        }
+        ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", images));
+        std::filesystem::remove_all("00000000");
+        Assembly run = Assemble(table);
+        EXPECT_EQ(run.end, RunEndsWith(1));
+        EXPECT_EQ(run.out, storedOut + c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ListDirectory("00000000"),
+                  (std::vector<std::string>{"00000000.jpg", "00000001.jpg", "00000002.jpg"}));
+        EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"-IMAGES.OPT", "00000000", "00000005.jpg"}));
+    }
+}
+
 // Runs the assembly with 600 MB of address space, standard output going to
 // "frame-out.txt", and ends the process with the run's status.
 [[noreturn]] void AssembleWithLittleMemory(const IndexTable& table, const AssembleSettings& settings)

@@ -555,7 +555,10 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
 }
 
 // png2pnm.exe alone on the same 40 sheets, one process per sheet as the tool
-// starts it: the converter's share of the tool's run.
+// starts it: the converter's share of the tool's run.  As the tool does, the
+// output of the sheet before is removed first: a new file renamed over an
+// old one is written out to disk at once by some file systems (ext4), which
+// the tool's runs never ask for.
 void BM_ConverterAlone(benchmark::State& state)
 {
     Fixture& fixture = Sheets();
@@ -574,9 +577,11 @@ void BM_ConverterAlone(benchmark::State& state)
             return;
         }
     }
+    const std::string output = dir + "/$$tmp$$.$$$";
     const double cpuBefore = ChildrenCpuMilliseconds();
     for (auto _ : state) {
         for (const std::string& name : names) {
+            std::filesystem::remove(output, ignored);
             if (RunProgram(dir, PNG2PNM_EXE, {"png2pnm.exe", name, "$$tmp$$.$$$"}) != 0) {
                 state.SkipWithError("png2pnm.exe failed");
                 return;
@@ -613,9 +618,48 @@ void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
     state.counters["sheets"] = kSheetCount;
 }
 
+// What the converter does for each sheet, done in this process: libpng
+// decoding in memory, alpha over black, and the PNM file written at once.
+void BM_LibpngDecodeAndOneWrite(benchmark::State& state)
+{
+    Fixture& fixture = Sheets();
+    if (!fixture.error.empty()) {
+        state.SkipWithError(fixture.error.c_str());
+        return;
+    }
+    const std::string output = fixture.workDir + "/decoded.pnm";
+    char header[64];
+    const int headerLength = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", kSheetSide, kSheetSide);
+    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
+    std::vector<unsigned char> rgb;
+    std::error_code ignored;
+    for (auto _ : state) {
+        for (const Bytes& png : fixture.pngs) {
+            if (!DecodeRgbaPng(&png, rgba.data())) {
+                state.SkipWithError("cannot decode a sheet");
+                return;
+            }
+            CompositeOverBlack(rgba, &rgb);
+            std::filesystem::remove(output, ignored);
+            FILE* file = std::fopen(output.c_str(), "wb");
+            const bool written = file != nullptr &&
+                                 std::fwrite(header, 1, static_cast<size_t>(headerLength), file) ==
+                                     static_cast<size_t>(headerLength) &&
+                                 std::fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size();
+            if (file == nullptr || std::fclose(file) != 0 || !written) {
+                state.SkipWithError("cannot write the picture");
+                return;
+            }
+        }
+    }
+    std::filesystem::remove(output, ignored);
+    state.counters["sheets"] = kSheetCount;
+}
+
 BENCHMARK(BM_ExtractorConvertsSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ConverterAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_LibpngAndLibjpegInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LibpngDecodeAndOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WholeRunInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -676,6 +720,14 @@ int main(int argc, char** argv)
                             found->second.cpu / bare->second.cpu);
             }
         }
+    }
+    const auto converter = times.find("BM_ConverterAlone");
+    const auto decode = times.find("BM_LibpngDecodeAndOneWrite");
+    if (converter != times.end() && decode != times.end() && decode->second.real > 0 && decode->second.cpu > 0) {
+        std::printf("\npng2pnm.exe (40 starts) as a ratio to libpng decoding in memory plus one write of each"
+                    " PNM file (wall clock, processor time):\n  %-30s %5.2f  %5.2f\n",
+                    "png2pnm.exe alone", converter->second.real / decode->second.real,
+                    converter->second.cpu / decode->second.cpu);
     }
     const auto floor = times.find("BM_WholeRunInMemory");
     const auto whole = times.find("BM_WholeRun");

@@ -141,6 +141,27 @@ int OpenOutputDescriptor(const char* path, bool empty, bool* existed)
     return fd;
 }
 
+int OpenExistingOutputDescriptor(const char* path, bool* existed, int64_t* size)
+{
+    *existed = false;
+    *size = 0;
+    int fd = -1;
+    do {
+        fd = open(path, O_WRONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return errno == ENOENT ? OpenOutputDescriptor(path, false, existed) : -1;
+    }
+    struct stat target{};
+    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target)) {
+        close(fd);
+        return -1;
+    }
+    *existed = true;
+    *size = static_cast<int64_t>(target.st_size);
+    return fd;
+}
+
 OutputFile CreateOutputFile(const char* path)
 {
     bool existed = false;

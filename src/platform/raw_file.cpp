@@ -35,7 +35,9 @@ bool RawFile::CreateForWriting(const char* path)
     Close();
     // An existing file keeps its contents until Close() cuts them at the
     // end of what was written.
-    fd_ = OpenOutputDescriptor(path, false, &existed_);
+    // Bitmaps are mostly written over a file of their name: the bitmap file
+    // of the frame before, renamed.
+    fd_ = OpenExistingOutputDescriptor(path, &existed_, &existingSize_);
     writtenEnd_ = 0;
     if (fd_ >= 0) {
         createdPath_ = path;
@@ -119,8 +121,10 @@ bool RawFile::Close()
     if (fd_ < 0) {
         return true;
     }
-    // A file that was there before ends where the writing ended.
-    bool closed = createdPath_.empty() || !existed_ || ftruncate(fd_, static_cast<off_t>(writtenEnd_)) == 0;
+    // A file that was there before ends where the writing ended; one no
+    // longer than that already does.
+    bool closed = createdPath_.empty() || !existed_ || existingSize_ <= writtenEnd_ ||
+                  ftruncate(fd_, static_cast<off_t>(writtenEnd_)) == 0;
     // The descriptor is released even when close reports an error; retrying
     // could close a descriptor that another open has since reused.
     if (close(fd_) != 0) {

@@ -50,4 +50,5 @@ private:
     std::string createdPath_;  // set while a file created for writing is open
     bool existed_ = false;     // the file created for writing was there before
     int64_t writtenEnd_ = 0;   // the end of the furthest write
+    int64_t existingSize_ = 0; // the size of a file that was there, when opened
 };

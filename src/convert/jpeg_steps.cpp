@@ -181,6 +181,27 @@ PreparedJpeg EncodeJpeg(const FBitmap& image)
     return prepared;
 }
 
+PreparedJpeg EncodeJpegRgbRows(const unsigned char* rgb, int32_t width, int32_t height)
+{
+    PreparedJpeg prepared;
+    if (rgb == nullptr || width <= 0 || height <= 0) {
+        return prepared;
+    }
+    JpegEncoder encoder = NewJpegEncoder();
+    if (!StartJpegEncode(encoder.get(), &prepared.data, width, height, JpegSampleOrder::kRgb)) {
+        return prepared;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        if (!WriteJpegRow(encoder.get(), rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3)) {
+            return prepared;
+        }
+    }
+    prepared.encoded = FinishJpegEncode(encoder.get());
+    prepared.width = width;
+    prepared.height = height;
+    return prepared;
+}
+
 bool SaveBmpAndConvertToJpeg(const FBitmap& image, const char* bmpPath, std::string* jpegPath,
                              WorkerPool* workers)
 {

@@ -33,6 +33,10 @@ struct PreparedJpeg {
 // The JPEG data ConvertBmpToJpeg writes for the image saved as a BMP file.
 PreparedJpeg EncodeJpeg(const FBitmap& image);
 
+// The same for a picture given as rows of red, green and blue bytes, the
+// top row first, width x 3 bytes each.
+PreparedJpeg EncodeJpegRgbRows(const unsigned char* rgb, int32_t width, int32_t height);
+
 // ConvertBmpToJpeg, writing `prepared` when it was encoded from the very
 // picture that the BMP file holds; the file is checked, opened and its JPEG
 // file created as ConvertBmpToJpeg does, with the same failures.

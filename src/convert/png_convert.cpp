@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
+#include "raster/bmp.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ void ReportConverterFailure(const ProgramOutcome& outcome, const char* name)
         }
         break;
     }
+}
+
+RunEnd PnmUnreadable(const char* name, const std::string& problem)
+{
+    std::fprintf(stderr, "Cannot read %s converted from %s: %s\n", kTemporaryName, name, problem.c_str());
+    return RunEndsWith(kFailedRun);
 }
 
 }  // namespace
@@ -94,20 +101,43 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
 
     char bmpName[16];
     std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", id);
-    FBitmap image;
+    int32_t width = 0;
+    int32_t height = 0;
     std::string problem;
-    if (!ReadPnm(pnm.get(), &image, &problem)) {
-        std::fprintf(stderr, "Cannot read %s converted from %s: %s\n", kTemporaryName, name, problem.c_str());
-        return RunEndsWith(kFailedRun);
+    if (!ReadPnmHeader(pnm.get(), &width, &height, &problem)) {
+        return PnmUnreadable(name, problem);
     }
-    pnm.reset();
-
     // The sheet's JPEG data is encoded on a worker while its bitmap is written.
     WorkerPool workers;
     StartWorkers(&workers, ThreadCountFromEnvironment() > 1 ? 1 : 0);
     std::string jpegName;
-    const bool converted = SaveBmpAndConvertToJpeg(image, bmpName, &jpegName, &workers);
-    image.Reset(0, 0);
+    bool converted = false;
+    // The picture's samples serve as they are read: the bitmap and the JPEG
+    // data are the ones its FBitmap would give.  A picture that cannot be
+    // held so goes through the FBitmap, which says why it cannot be held.
+    std::unique_ptr<unsigned char[]> samples;
+    if (FitsPixelLimit(width, height)) {
+        samples = TryAllocateForOverwrite<unsigned char>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    }
+    if (samples != nullptr) {
+        ReadPnmSamples(pnm.get(), samples.get(), static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        pnm.reset();
+        const unsigned char* rgb = samples.get();
+        WorkerJob<PreparedJpeg> encoding =
+            RunOnWorker(&workers, [rgb, width, height] { return EncodeJpegRgbRows(rgb, width, height); });
+        const bool saved = SaveRgbRowsAsBmp(rgb, width, height, bmpName);
+        const PreparedJpeg prepared = TakeJobResult(&encoding);
+        samples.reset();
+        // A bitmap that was not written may be an older file of that name.
+        converted = ConvertBmpToJpeg(bmpName, &jpegName, saved ? &prepared : nullptr);
+    } else {
+        FBitmap image;
+        if (!ReadPnmPixels(pnm.get(), width, height, &image, &problem)) {
+            return PnmUnreadable(name, problem);
+        }
+        pnm.reset();
+        converted = SaveBmpAndConvertToJpeg(image, bmpName, &jpegName, &workers);
+    }
     if (!converted) {
         return RunEndsWith(kFailedRun);
     }

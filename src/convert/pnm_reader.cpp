@@ -53,7 +53,7 @@ bool ParseSizeNumber(const char** cursor, std::string* text, int32_t* value)
 
 }  // namespace
 
-bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
+bool ReadPnmHeader(FILE* file, int32_t* width, int32_t* height, std::string* problem)
 {
     if (!SkipLine(file)) {
         *problem = "the header ends early";
@@ -80,13 +80,11 @@ bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
     const char* cursor = line;
     std::string widthText;
     std::string heightText;
-    int32_t width = 0;
-    int32_t height = 0;
-    if (!ParseSizeNumber(&cursor, &widthText, &width) || !ParseSizeNumber(&cursor, &heightText, &height)) {
+    if (!ParseSizeNumber(&cursor, &widthText, width) || !ParseSizeNumber(&cursor, &heightText, height)) {
         *problem = "its size line does not hold a width and a height";
         return false;
     }
-    if (width <= 0 || height <= 0) {
+    if (*width <= 0 || *height <= 0) {
         *problem = "its size " + widthText + " x " + heightText + " is not supported";
         return false;
     }
@@ -94,7 +92,26 @@ bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
         *problem = "the header ends early";
         return false;
     }
+    return true;
+}
 
+void ReadPnmSamples(FILE* file, unsigned char* samples, size_t count)
+{
+    const size_t got = std::fread(samples, 1, count, file);
+    if (got < count) {
+        std::memset(samples + got, 255, count - got);
+    }
+}
+
+bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    return ReadPnmHeader(file, &width, &height, problem) && ReadPnmPixels(file, width, height, image, problem);
+}
+
+bool ReadPnmPixels(FILE* file, int32_t width, int32_t height, FBitmap* image, std::string* problem)
+{
     image->Reset(width, height);
     if (!image->pixels) {
         *problem = "its picture of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -104,10 +121,7 @@ bool ReadPnm(FILE* file, FBitmap* image, std::string* problem)
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     std::vector<unsigned char> row(rowBytes);
     for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
-        size_t got = std::fread(row.data(), 1, rowBytes, file);
-        if (got < rowBytes) {
-            std::memset(row.data() + got, 255, rowBytes - got);
-        }
+        ReadPnmSamples(file, row.data(), rowBytes);
         FPixel* out = image->pixels.get() + y * static_cast<size_t>(width);
         for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
             out[x].red = row[3 * x];

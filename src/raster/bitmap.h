@@ -35,6 +35,14 @@ std::unique_ptr<T[]> TryAllocateZeroed(size_t count)
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
+// `count` elements left as they are, for a caller that sets every one, or
+// null when the memory cannot be had.
+template <typename T>
+std::unique_ptr<T[]> TryAllocateForOverwrite(size_t count)
+{
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
 class FBitmap {
 public:
     FBitmap() = default;

@@ -124,14 +124,15 @@ bool FBitmap::LoadBmp(const char* path)
     return true;
 }
 
-bool FBitmap::SaveBmp(const char* path) const
+namespace {
+
+// Writes a width x height 24-bit BMP file whose stored rows packRows lays
+// out, `rows` of them from stored row `first` on (the bottom row is stored
+// first), into a zeroed block of `stride`-byte rows.  Prints the writer's
+// messages; the size must fit the pixel limit.
+template <typename PackRows>
+bool WriteBmpFile(const char* path, int32_t width, int32_t height, PackRows packRows)
 {
-    // An image whose fields disagree would steer the row loop out of its
-    // pixel array; it is refused before any file is created.
-    if (!FitsPixelLimit(width, height) || (pixels == nullptr && int64_t{width} * height != 0)) {
-        std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
-        return false;
-    }
     const bool empty = int64_t{width} * height == 0;
     const int64_t stride = BmpRowStride(width);
     const int32_t blockRows = BmpBlockRows(stride, height);
@@ -156,16 +157,7 @@ bool FBitmap::SaveBmp(const char* path) const
     // zero from here on.
     for (int32_t done = 0; done < height && !empty && written;) {
         const int32_t rows = std::min(blockRows, height - done);
-        for (int32_t k = 0; k < rows; ++k) {
-            const int32_t y = height - 1 - (done + k);
-            const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-            unsigned char* out = block.get() + static_cast<size_t>(k) * static_cast<size_t>(stride);
-            for (int32_t x = 0; x < width; ++x, out += 3) {
-                out[0] = in[x].blue;
-                out[1] = in[x].green;
-                out[2] = in[x].red;
-            }
-        }
+        packRows(done, rows, stride, block.get());
         const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(rows);
         written = file.WriteAt(offset, block.get(), size);
         offset += static_cast<int64_t>(size);
@@ -178,4 +170,49 @@ bool FBitmap::SaveBmp(const char* path) const
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool FBitmap::SaveBmp(const char* path) const
+{
+    // An image whose fields disagree would steer the row loop out of its
+    // pixel array; it is refused before any file is created.
+    if (!FitsPixelLimit(width, height) || (pixels == nullptr && int64_t{width} * height != 0)) {
+        std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
+        return false;
+    }
+    return WriteBmpFile(path, width, height, [this](int32_t first, int32_t rows, int64_t stride, unsigned char* block) {
+        for (int32_t k = 0; k < rows; ++k) {
+            const int32_t y = height - 1 - (first + k);
+            const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
+            unsigned char* out = block + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            for (int32_t x = 0; x < width; ++x, out += 3) {
+                out[0] = in[x].blue;
+                out[1] = in[x].green;
+                out[2] = in[x].red;
+            }
+        }
+    });
+}
+
+bool SaveRgbRowsAsBmp(const unsigned char* rgb, int32_t width, int32_t height, const char* path)
+{
+    if (!FitsPixelLimit(width, height) || (rgb == nullptr && int64_t{width} * height != 0)) {
+        std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    return WriteBmpFile(path, width, height, [&](int32_t first, int32_t rows, int64_t stride, unsigned char* block) {
+        for (int32_t k = 0; k < rows; ++k) {
+            const int32_t y = height - 1 - (first + k);
+            const unsigned char* in = rgb + static_cast<size_t>(y) * rowBytes;
+            unsigned char* out = block + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            for (size_t i = 0; i < rowBytes; i += 3) {
+                out[i] = in[i + 2];
+                out[i + 1] = in[i + 1];
+                out[i + 2] = in[i];
+            }
+        }
+    });
 }

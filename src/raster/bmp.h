@@ -42,3 +42,8 @@ inline int32_t BmpBlockRows(int64_t stride, int32_t height)
 // picture ("BM", sizes, 40-byte information header, 1 plane, 24 bits, no
 // compression, everything else zero).  The size must be acceptable.
 void BuildBmpHeader(int32_t width, int32_t height, unsigned char* bytes);
+
+// Writes a width x height picture given as rows of red, green and blue bytes
+// (the top row first, width x 3 bytes each) as the 24-bit BMP file that
+// FBitmap::SaveBmp writes for the same pixels, with its messages.
+bool SaveRgbRowsAsBmp(const unsigned char* rgb, int32_t width, int32_t height, const char* path);

@@ -213,6 +213,11 @@ TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
         const PreparedJpeg prepared = EncodeJpeg(*image);
         EXPECT_TRUE(prepared.encoded);
         EXPECT_EQ(prepared.data, ExpectedJpeg(*image));
+        std::vector<unsigned char> rgb;
+        for (int32_t i = 0; i < width * height; ++i) {
+            rgb.insert(rgb.end(), {image->pixels[i].red, image->pixels[i].green, image->pixels[i].blue});
+        }
+        EXPECT_EQ(EncodeJpegRgbRows(rgb.data(), width, height).data, prepared.data);
         ASSERT_TRUE(image->SaveBmp(dir.File("expected.bmp").c_str()));
         for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &workers}) {
             std::string jpegPath;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/le.h"
 #include "raster/bitmap.h"
@@ -150,6 +151,31 @@ TEST(BmpTest, SaveThenLoadRestoresColours)
             EXPECT_EQ(loaded.pixels[i].red, image.pixels[i].red);
             EXPECT_EQ(loaded.pixels[i].alpha, 0);
         }
+    }
+}
+
+// Rows of red, green and blue bytes are saved as the FBitmap of the same
+// pixels is: sizes across row padding and the writer's blocks of rows.
+TEST(BmpTest, RgbRowsSaveAsTheirFBitmapDoes)
+{
+    TempDir dir;
+    uint32_t seed = 7;
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{37, 23}, std::pair{300, 700}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        FBitmap image(width, height);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            rgb[i] = static_cast<unsigned char>(seed >> 24);
+        }
+        for (size_t p = 0; p < static_cast<size_t>(width) * static_cast<size_t>(height); ++p) {
+            image.pixels[p].red = rgb[3 * p];
+            image.pixels[p].green = rgb[3 * p + 1];
+            image.pixels[p].blue = rgb[3 * p + 2];
+        }
+        ASSERT_TRUE(image.SaveBmp(dir.File("pixels.bmp").c_str()));
+        ASSERT_TRUE(SaveRgbRowsAsBmp(rgb.data(), width, height, dir.File("rows.bmp").c_str()));
+        EXPECT_EQ(ReadFileBytes(dir.File("rows.bmp")), ReadFileBytes(dir.File("pixels.bmp")));
     }
 }
 

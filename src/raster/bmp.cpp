@@ -136,9 +136,10 @@ bool WriteBmpFile(const char* path, int32_t width, int32_t height, PackRows pack
     const bool empty = int64_t{width} * height == 0;
     const int64_t stride = BmpRowStride(width);
     const int32_t blockRows = BmpBlockRows(stride, height);
-    std::unique_ptr<unsigned char[]> block =
-        TryAllocateZeroed<unsigned char>(empty ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
-    if (!block) {
+    // The header goes out with the first block of rows, in one write.
+    std::unique_ptr<unsigned char[]> buffer = TryAllocateZeroed<unsigned char>(
+        kBmpHeaderSize + (empty ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(blockRows)));
+    if (!buffer) {
         std::printf("Bitmap %s of %dx%d pixels cannot be held in memory!", path, width, height);
         return false;
     }
@@ -147,20 +148,27 @@ bool WriteBmpFile(const char* path, int32_t width, int32_t height, PackRows pack
         std::printf("Cannot create bitmap file %s!", path);
         return false;
     }
-    unsigned char headerBytes[kBmpHeaderSize];
-    BuildBmpHeader(width, height, headerBytes);
+    BuildBmpHeader(width, height, buffer.get());
+    unsigned char* block = buffer.get() + kBmpHeaderSize;
     int64_t offset = 0;
-    bool written = file.WriteAt(offset, headerBytes, sizeof headerBytes);
-    offset += static_cast<int64_t>(sizeof headerBytes);
+    bool written = true;
+    if (empty) {
+        written = file.WriteAt(offset, buffer.get(), kBmpHeaderSize);
+    }
 
     // Stored bottom row first, a block of rows per write.  Pad bytes stay
     // zero from here on.
     for (int32_t done = 0; done < height && !empty && written;) {
         const int32_t rows = std::min(blockRows, height - done);
-        packRows(done, rows, stride, block.get());
+        packRows(done, rows, stride, block);
         const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(rows);
-        written = file.WriteAt(offset, block.get(), size);
-        offset += static_cast<int64_t>(size);
+        if (done == 0) {
+            written = file.WriteAt(0, buffer.get(), kBmpHeaderSize + size);
+            offset = static_cast<int64_t>(kBmpHeaderSize + size);
+        } else {
+            written = file.WriteAt(offset, block, size);
+            offset += static_cast<int64_t>(size);
+        }
         done += rows;
     }
     // A file not written completely (a full disk) is not closed here but

@@ -107,13 +107,19 @@ void UnfilterAverage(unsigned char* row, const unsigned char* previous, size_t s
 
 Shorts8 Magnitude(Shorts8 value)
 {
-    const Shorts8 sign = value >> 15;
-    return (value ^ sign) - sign;
+    const Shorts8 negated = -value;
+    return value > negated ? value : negated;
+}
+
+Shorts8 Smaller(Shorts8 a, Shorts8 b)
+{
+    return a < b ? a : b;
 }
 
 // The predictor of the plain form: a (left) when p = a + b - c is nearest to
 // it, else b (up) when nearer than c (up-left); the distances are |b - c|,
-// |a - c| and |a + b - 2c|.
+// |a - c| and |a + b - 2c|.  What depends on the pixel before (a) is kept
+// short, as it runs one pixel after the other.
 template <size_t Bpp>
 void UnfilterPaeth(unsigned char* row, const unsigned char* previous, size_t stride)
 {
@@ -121,12 +127,14 @@ void UnfilterPaeth(unsigned char* row, const unsigned char* previous, size_t str
     Shorts8 upLeft{};
     for (size_t i = 0; i < stride; i += Bpp) {
         const Shorts8 up = reinterpret_cast<Shorts8>(LoadPixel<Bpp>(previous + i));
-        const Shorts8 toLeft = Magnitude(up - upLeft);
-        const Shorts8 toUp = Magnitude(left - upLeft);
-        const Shorts8 toUpLeft = Magnitude(left + up - upLeft - upLeft);
-        const Shorts8 takeLeft = (toLeft <= toUp) & (toLeft <= toUpLeft);
-        const Shorts8 takeUp = toUp <= toUpLeft;
-        const Shorts8 predictor = (takeLeft & left) | (~takeLeft & ((takeUp & up) | (~takeUp & upLeft)));
+        const Shorts8 upStep = up - upLeft;
+        const Shorts8 toLeft = Magnitude(upStep);
+        const Shorts8 leftStep = left - upLeft;
+        const Shorts8 toUp = Magnitude(leftStep);
+        const Shorts8 toUpLeft = Magnitude(leftStep + upStep);
+        const Shorts8 takeLeft = toLeft <= Smaller(toUp, toUpLeft);
+        const Shorts8 other = toUp <= toUpLeft ? up : upLeft;
+        const Shorts8 predictor = takeLeft ? left : other;
         left = (reinterpret_cast<Shorts8>(LoadPixel<Bpp>(row + i)) + predictor) & 0xff;
         StorePixel<Bpp>(row + i, reinterpret_cast<Words8>(left));
         upLeft = up;

@@ -9,6 +9,7 @@
 #include "container/extract.h"
 #include "container/records.h"
 #include "convert/png_convert.h"
+#include "convert/sheets_ahead.h"
 #include "frames/assemble.h"
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
@@ -105,8 +106,14 @@ int RunExtractor(int argc, char** argv)
         return kFailedRun;
     }
 
+    // Each sheet is decoded on a worker while the next one's converter runs.
+    const AssembleSettings settings = AssembleSettingsFromEnvironment();
+    SheetsAhead sheetsAhead;
+    StartSheetsAhead(&sheetsAhead, settings.threads, settings.sheetCacheBytes);
     Extraction extraction;
-    if (RunEnd end = ExtractFiles(container.get(), records, &extraction)) {
+    if (RunEnd end = ExtractFiles(container.get(), records, &extraction, [&sheetsAhead](const char* name, uint32_t id) {
+            return ConvertPngFile(name, id, &sheetsAhead);
+        })) {
         return *end;
     }
 
@@ -114,7 +121,7 @@ int RunExtractor(int argc, char** argv)
     if (RunEnd end = LoadIndexTable(&index)) {
         return *end;
     }
-    if (RunEnd end = AssembleFrames(index)) {
+    if (RunEnd end = AssembleFrames(index, settings, nullptr, &sheetsAhead)) {
         return *end;
     }
 

@@ -46,7 +46,7 @@ uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* ou
 
 RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
 {
-    return ExtractFiles(file, table, result, ConvertPngFile);
+    return ExtractFiles(file, table, result, [](const char* name, uint32_t id) { return ConvertPngFile(name, id); });
 }
 
 RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, PngStep convertPng)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct Extraction {
 // What happens to each PNG file right after it is written: ConvertPngFile
 // in a run; the extraction fuzzer keeps its files instead of starting the
 // converter.
-using PngStep = RunEnd (*)(const char* name, uint32_t id);
+using PngStep = std::function<RunEnd(const char* name, uint32_t id)>;
 
 // Prints "Files list:", writes every file of the directory into the working
 // directory and converts each PNG file.  `file` is the open container, which

@@ -73,6 +73,12 @@ std::string JpegName(const char* path)
 
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared)
 {
+    return ConvertBmpToJpeg(bmpPath, jpegPath, prepared, nullptr);
+}
+
+bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared,
+                      WrittenJpeg* written)
+{
     // The bitmap is the one its step has just written; when it is the
     // container, that step could not write it.
     const std::string bmpNative = NativePath(bmpPath);
@@ -119,6 +125,10 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
         prepared->height == header.height && header.dataOffset == kBmpHeaderSize &&
         bmp.ReadAt(int64_t{kBmpHeaderSize} + stride * header.height - 1, &lastByte, 1) == 1) {
         std::fwrite(prepared->data.data(), 1, prepared->data.size(), out.get());
+        // Closing a file changes none of what its version holds.
+        if (written != nullptr && std::fflush(out.get()) == 0 && ReadFileVersion(out.get(), &written->version)) {
+            written->prepared = true;
+        }
         return FinishJpegFile(bmpPath, std::move(name), std::move(out), jpegPath);
     }
 
@@ -237,6 +247,51 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decode
     return ConvertJpegToBmp(jpegPath, bmpPath, decoded, nullptr);
 }
 
+namespace {
+
+// Decodes the picture whose header the decoder has read into ahead->raster
+// and, when asked, the BMP file's rows (the bottom row first, zero pad
+// bytes) into ahead->rows.  False on any failure.
+bool DecodePicture(JpegDecoderState* decoder, int width, int height, bool withRows, DecodedJpeg* ahead)
+{
+    if (!IsAcceptableImageSize(width, height) || !StartJpegDecode(decoder, JpegSampleOrder::kBgr)) {
+        return false;
+    }
+    auto raster = std::make_unique<FBitmap>(width, height);
+    if (raster->pixels == nullptr) {
+        return false;
+    }
+    const int64_t stride = BmpRowStride(width);
+    std::vector<unsigned char> line;
+    if (withRows) {
+        ahead->rows.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+    } else {
+        line.resize(static_cast<size_t>(stride));
+    }
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = withRows ? ahead->rows.data() +
+                                            static_cast<size_t>(height - 1 - y) * static_cast<size_t>(stride)
+                                      : line.data();
+        if (!ReadJpegRow(decoder, row)) {
+            return false;
+        }
+        FPixel* out = raster->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const unsigned char* sample = row;
+        for (int x = 0; x < width; ++x, sample += 3) {
+            out[x].blue = sample[0];
+            out[x].green = sample[1];
+            out[x].red = sample[2];
+        }
+    }
+    if (!FinishJpegDecode(decoder)) {
+        return false;
+    }
+    ahead->raster = std::move(raster);
+    return true;
+}
+
+}  // namespace
+
 DecodedJpeg DecodeJpegAhead(const char* jpegPath)
 {
     DecodedJpeg ahead;
@@ -249,38 +304,51 @@ DecodedJpeg DecodeJpegAhead(const char* jpegPath)
     JpegDecoder decoder = NewJpegDecoder();
     int width = 0;
     int height = 0;
-    if (!ReadJpegHeader(decoder.get(), in.get(), &width, &height) || !IsAcceptableImageSize(width, height) ||
-        !StartJpegDecode(decoder.get(), JpegSampleOrder::kBgr)) {
-        return ahead;
-    }
-    auto raster = std::make_unique<FBitmap>(width, height);
-    if (raster->pixels == nullptr) {
-        return ahead;
-    }
-    // Each row goes to its place in the BMP file's rows, the bottom row
-    // first, with zero pad bytes.
-    const int64_t stride = BmpRowStride(width);
-    ahead.rows.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = ahead.rows.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(stride);
-        if (!ReadJpegRow(decoder.get(), row)) {
-            return ahead;
-        }
-        FPixel* out = raster->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        const unsigned char* sample = row;
-        for (int x = 0; x < width; ++x, sample += 3) {
-            out[x].blue = sample[0];
-            out[x].green = sample[1];
-            out[x].red = sample[2];
-        }
-    }
     FileVersion after;
-    if (!FinishJpegDecode(decoder.get()) || !ReadFileVersion(in.get(), &after) || !(after == ahead.version)) {
+    if (!ReadJpegHeader(decoder.get(), in.get(), &width, &height) ||
+        !DecodePicture(decoder.get(), width, height, true, &ahead) || !ReadFileVersion(in.get(), &after) ||
+        !(after == ahead.version)) {
+        ahead.raster.reset();
         return ahead;
     }
-    ahead.raster = std::move(raster);
     ahead.decoded = true;
     return ahead;
+}
+
+DecodedJpeg DecodeJpegData(const std::vector<unsigned char>& data, const FileVersion& version)
+{
+    DecodedJpeg ahead;
+    ahead.version = version;
+    JpegDecoder decoder = NewJpegDecoder();
+    int width = 0;
+    int height = 0;
+    if (!ReadJpegHeader(decoder.get(), data.data(), data.size(), &width, &height) ||
+        !DecodePicture(decoder.get(), width, height, false, &ahead)) {
+        ahead.raster.reset();
+        return ahead;
+    }
+    ahead.decoded = true;
+    return ahead;
+}
+
+void LayOutBmpRows(DecodedJpeg* ahead)
+{
+    if (!ahead->decoded || !ahead->rows.empty()) {
+        return;
+    }
+    const FBitmap& raster = *ahead->raster;
+    const int64_t stride = BmpRowStride(raster.width);
+    ahead->rows.assign(static_cast<size_t>(stride) * static_cast<size_t>(raster.height), 0);
+    for (int32_t y = 0; y < raster.height; ++y) {
+        const FPixel* in = raster.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(raster.width);
+        unsigned char* out =
+            ahead->rows.data() + static_cast<size_t>(raster.height - 1 - y) * static_cast<size_t>(stride);
+        for (int32_t x = 0; x < raster.width; ++x, out += 3) {
+            out[0] = in[x].blue;
+            out[1] = in[x].green;
+            out[2] = in[x].red;
+        }
+    }
 }
 
 namespace {
@@ -323,6 +391,7 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decode
     }
     FileVersion version;
     if (ahead != nullptr && ahead->decoded && ReadFileVersion(in.get(), &version) && version == ahead->version) {
+        LayOutBmpRows(ahead);
         ahead->decoded = false;
         return WriteDecodedBmp(jpegPath, bmpPath, ahead, decoded);
     }

@@ -42,6 +42,15 @@ PreparedJpeg EncodeJpegRgbRows(const unsigned char* rgb, int32_t width, int32_t 
 // file created as ConvertBmpToJpeg does, with the same failures.
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared);
 
+// That step telling, in *written, whether the JPEG file holds the prepared
+// data and the version of the file once it was written.
+struct WrittenJpeg {
+    bool prepared = false;
+    FileVersion version;
+};
+bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared,
+                      WrittenJpeg* written);
+
 // image.Save(bmpPath) followed by ConvertBmpToJpeg.  With workers, the JPEG
 // data of a picture of 65,536 pixels or more is encoded from the image on a
 // worker while this thread writes the BMP file; the files, their order and
@@ -75,6 +84,14 @@ struct DecodedJpeg {
 // Decodes jpegPath into memory as ConvertJpegToBmp would, printing nothing;
 // `decoded` stays false on any failure or when the file changed meanwhile.
 DecodedJpeg DecodeJpegAhead(const char* jpegPath);
+
+// Decodes JPEG data held in memory, the very bytes of a file of the given
+// version, into the raster alone; `decoded` stays false on any failure.
+DecodedJpeg DecodeJpegData(const std::vector<unsigned char>& data, const FileVersion& version);
+
+// Lays out the BMP file's rows from the raster of a picture decoded ahead,
+// when they are not there yet.
+void LayOutBmpRows(DecodedJpeg* ahead);
 
 // ConvertJpegToBmp(jpegPath, bmpPath, decoded) that takes the rows decoded
 // ahead when the file it opens is still the version that was decoded; the

@@ -8,6 +8,7 @@
 
 #include "convert/jpeg_steps.h"
 #include "convert/pnm_reader.h"
+#include "convert/sheets_ahead.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -71,6 +72,11 @@ std::string ConverterHome()
 
 RunEnd ConvertPngFile(const char* name, uint32_t id)
 {
+    return ConvertPngFile(name, id, nullptr);
+}
+
+RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
+{
     const std::string pngPath = NativePath(name);
     std::printf("%s converting...", name);
     // The converter is a program of its own, out of the guard's reach: when
@@ -126,10 +132,14 @@ RunEnd ConvertPngFile(const char* name, uint32_t id)
         WorkerJob<PreparedJpeg> encoding =
             RunOnWorker(&workers, [rgb, width, height] { return EncodeJpegRgbRows(rgb, width, height); });
         const bool saved = SaveRgbRowsAsBmp(rgb, width, height, bmpName);
-        const PreparedJpeg prepared = TakeJobResult(&encoding);
+        PreparedJpeg prepared = TakeJobResult(&encoding);
         samples.reset();
         // A bitmap that was not written may be an older file of that name.
-        converted = ConvertBmpToJpeg(bmpName, &jpegName, saved ? &prepared : nullptr);
+        WrittenJpeg written;
+        converted = ConvertBmpToJpeg(bmpName, &jpegName, saved ? &prepared : nullptr, &written);
+        if (converted && written.prepared && ahead != nullptr) {
+            DecodeSheetAhead(ahead, id, std::move(prepared.data), written.version, width, height);
+        }
     } else {
         FBitmap image;
         if (!ReadPnmPixels(pnm.get(), width, height, &image, &problem)) {

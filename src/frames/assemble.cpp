@@ -1,5 +1,6 @@
 #include "frames/assemble.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -10,6 +11,7 @@
 
 #include "container/names.h"
 #include "convert/jpeg_steps.h"
+#include "convert/sheets_ahead.h"
 #include "frames/images_table.h"
 #include "frames/opt_stream.h"
 #include "frames/piece_copy.h"
@@ -97,6 +99,8 @@ struct Sheets {
     WorkerPool* workers = nullptr;  // encode frames beside the file steps
     SpareBitmap spare;
     SheetAhead ahead;
+    SheetsAhead* decodedAhead = nullptr;  // sheets decoded during the extraction
+    int64_t budget = 0;                    // for the kept sheets and those
 };
 
 std::string HexName(uint32_t value, const char* suffix)
@@ -124,9 +128,12 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
     }
     sheets->spare.Drop();
     DecodedJpeg ahead;
+    WorkerJob<DecodedJpeg> decodedEarlier;
     if (sheets->ahead.id == id) {
         ahead = TakeJobResult(&sheets->ahead.decoding);
         sheets->ahead.Drop();
+    } else if (TakeSheetAhead(sheets->decodedAhead, id, &decodedEarlier)) {
+        ahead = TakeJobResult(&decodedEarlier);
     }
     auto raster = std::make_shared<FBitmap>();
     if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str(), raster.get(), &ahead)) {
@@ -138,6 +145,10 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
         return RunEndsWith(kFailedRun);
     }
     RemoveFile(bmpName.c_str());
+    // The sheets decoded during the extraction and not yet used share the
+    // budget with the kept ones.
+    sheets->cache.budget =
+        std::max<int64_t>(0, sheets->budget - (sheets->decodedAhead != nullptr ? sheets->decodedAhead->bytes : 0));
     KeepSheet(&sheets->cache, id, raster);
     sheets->held = std::move(raster);
     sheets->heldId = id;
@@ -216,8 +227,11 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const std::string& name, const
     // The sheet decoded ahead from the file this frame may have replaced
     // cannot serve.
     uint32_t named = 0;
-    if (sheets->ahead.id != 0 && SheetNamedBy(name, &named) && named == sheets->ahead.id) {
-        sheets->ahead.Drop();
+    if (SheetNamedBy(name, &named)) {
+        if (named == sheets->ahead.id) {
+            sheets->ahead.Drop();
+        }
+        DropSheetAhead(sheets->decodedAhead, named);
     }
     const std::string directory = HexName(static_cast<uint32_t>(entry.animation), "");
     MakeDirectory(directory.c_str());
@@ -470,7 +484,16 @@ bool StartSheetAhead(FILE* images, size_t entryCount, const FrameWalk& walk, con
     if (std::fsetpos(images, &start) != 0) {
         return false;
     }
-    if (wanted != 0) {
+    // A sheet decoded during the extraction only needs its bitmap's rows.
+    WorkerJob<DecodedJpeg> decodedEarlier;
+    if (wanted != 0 && TakeSheetAhead(sheets->decodedAhead, wanted, &decodedEarlier)) {
+        sheets->ahead.id = wanted;
+        sheets->ahead.decoding = RunOnWorker(sheets->workers, [earlier = std::move(decodedEarlier)]() mutable {
+            DecodedJpeg decoded = TakeJobResult(&earlier);
+            LayOutBmpRows(&decoded);
+            return decoded;
+        });
+    } else if (wanted != 0) {
         sheets->ahead.id = wanted;
         sheets->ahead.decoding = RunOnWorker(sheets->workers, [path = HexName(wanted, ".jpg")] {
             return DecodeJpegAhead(path.c_str());
@@ -521,6 +544,12 @@ RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log)
 
 RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log)
 {
+    return AssembleFrames(table, settings, log, nullptr);
+}
+
+RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log,
+                      SheetsAhead* decodedAhead)
+{
     StreamBuffer imagesBuffer = MakeStreamBuffer(kTableBuffer);
     FilePtr images(std::fopen(kImagesFile, "rb"));
     if (!images) {
@@ -535,6 +564,8 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
     StartWorkers(&workers, settings.threads > 1 ? 1 : 0);
     Sheets sheets;
     sheets.cache.budget = settings.sheetCacheBytes;
+    sheets.budget = settings.sheetCacheBytes;
+    sheets.decodedAhead = decodedAhead;
     sheets.workers = &workers;
     size_t keptByName = 0;
     // Frames are read and cut ahead while the frames before them are stored,

@@ -36,3 +36,11 @@ struct AssembleLog {
 // AssembleFrames that also records into *log (which may be null).
 RunEnd AssembleFrames(const IndexTable& table, AssembleLog* log);
 RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log);
+
+struct SheetsAhead;
+
+// AssembleFrames that takes each sheet, the first time it is needed, from
+// the sheets decoded during the extraction (which may be null) when its
+// file is still the version decoded.
+RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log,
+                      SheetsAhead* decodedAhead);

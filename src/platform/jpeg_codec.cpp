@@ -192,7 +192,7 @@ bool GuardedFinishEncode(JpegEncoderState* encoder)
     return true;
 }
 
-bool GuardedReadHeader(JpegDecoderState* decoder, FILE* in)
+bool GuardedReadHeader(JpegDecoderState* decoder, FILE* in, const unsigned char* data, size_t size)
 {
     if (setjmp(decoder->trap.jump) != 0) {
         decoder->trap.failed = true;
@@ -201,7 +201,11 @@ bool GuardedReadHeader(JpegDecoderState* decoder, FILE* in)
     decoder->info.err = InstallTrap(&decoder->trap);
     decoder->created = true;
     jpeg_create_decompress(&decoder->info);
-    jpeg_stdio_src(&decoder->info, in);
+    if (in != nullptr) {
+        jpeg_stdio_src(&decoder->info, in);
+    } else {
+        jpeg_mem_src(&decoder->info, data, static_cast<unsigned long>(size));
+    }
     jpeg_read_header(&decoder->info, TRUE);
     return true;
 }
@@ -318,7 +322,10 @@ bool FinishJpegEncode(JpegEncoderState* encoder)
     return GuardedFinishEncode(encoder);
 }
 
-bool ReadJpegHeader(JpegDecoderState* decoder, FILE* in, int* width, int* height)
+namespace {
+
+bool ReadJpegHeaderFrom(JpegDecoderState* decoder, FILE* in, const unsigned char* data, size_t size, int* width,
+                        int* height)
 {
     if (decoder->trap.failed) {
         return false;
@@ -327,13 +334,26 @@ bool ReadJpegHeader(JpegDecoderState* decoder, FILE* in, int* width, int* height
         FailWith(&decoder->trap, "JPEG header read twice");
         return false;
     }
-    if (!GuardedReadHeader(decoder, in)) {
+    if (!GuardedReadHeader(decoder, in, data, size)) {
         return false;
     }
     // libjpeg refuses sides above JPEG_MAX_DIMENSION (65500), so both fit.
     *width = static_cast<int>(decoder->info.image_width);
     *height = static_cast<int>(decoder->info.image_height);
     return true;
+}
+
+}  // namespace
+
+bool ReadJpegHeader(JpegDecoderState* decoder, FILE* in, int* width, int* height)
+{
+    return ReadJpegHeaderFrom(decoder, in, nullptr, 0, width, height);
+}
+
+bool ReadJpegHeader(JpegDecoderState* decoder, const unsigned char* data, size_t size, int* width, int* height)
+{
+    // An empty buffer is libjpeg's own failure.
+    return ReadJpegHeaderFrom(decoder, nullptr, data, size, width, height);
 }
 
 bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order)

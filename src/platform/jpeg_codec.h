@@ -47,6 +47,8 @@ bool FinishJpegEncode(JpegEncoderState* encoder);
 // The JPEG data comes from `in`, which stays open and owned by the caller.
 JpegDecoder NewJpegDecoder();
 bool ReadJpegHeader(JpegDecoderState* decoder, FILE* in, int* width, int* height);
+// The same for JPEG data in memory, which must outlive the decoder.
+bool ReadJpegHeader(JpegDecoderState* decoder, const unsigned char* data, size_t size, int* width, int* height);
 bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order);
 bool ReadJpegRow(JpegDecoderState* decoder, unsigned char* row);
 bool FinishJpegDecode(JpegDecoderState* decoder);

@@ -77,7 +77,7 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
 }
 
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared,
-                      WrittenJpeg* written)
+                      bool* wrotePrepared)
 {
     // The bitmap is the one its step has just written; when it is the
     // container, that step could not write it.
@@ -125,11 +125,13 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const Prepared
         prepared->height == header.height && header.dataOffset == kBmpHeaderSize &&
         bmp.ReadAt(int64_t{kBmpHeaderSize} + stride * header.height - 1, &lastByte, 1) == 1) {
         std::fwrite(prepared->data.data(), 1, prepared->data.size(), out.get());
-        // Closing a file changes none of what its version holds.
-        if (written != nullptr && std::fflush(out.get()) == 0 && ReadFileVersion(out.get(), &written->version)) {
-            written->prepared = true;
+        if (!FinishJpegFile(bmpPath, std::move(name), std::move(out), jpegPath)) {
+            return false;
         }
-        return FinishJpegFile(bmpPath, std::move(name), std::move(out), jpegPath);
+        if (wrotePrepared != nullptr) {
+            *wrotePrepared = true;
+        }
+        return true;
     }
 
     JpegEncoder encoder = NewJpegEncoder();
@@ -292,43 +294,58 @@ bool DecodePicture(JpegDecoderState* decoder, int width, int height, bool withRo
 
 }  // namespace
 
-DecodedJpeg DecodeJpegAhead(const char* jpegPath)
+namespace {
+
+// Larger JPEG files are not decoded ahead.
+constexpr int64_t kMaxJpegAhead = int64_t{64} << 20;
+
+// The whole content of an open file, read from its start, when it is no
+// larger than kMaxJpegAhead; false otherwise.
+bool ReadWholeFile(FILE* file, std::vector<unsigned char>* bytes)
+{
+    if (SeekFile(file, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const int64_t size = TellFile(file);
+    if (size < 0 || size > kMaxJpegAhead || SeekFile(file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(size));
+    return std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size() && std::fgetc(file) == EOF;
+}
+
+DecodedJpeg DecodeJpegBytes(std::vector<unsigned char> data, bool withRows)
 {
     DecodedJpeg ahead;
-    StreamBuffer inBuffer = MakeStreamBuffer(kJpegFileBuffer);
-    FilePtr in(std::fopen(NativePath(jpegPath).c_str(), "rb"));
-    if (in == nullptr || !ReadFileVersion(in.get(), &ahead.version)) {
-        return ahead;
-    }
-    UseStreamBuffer(in.get(), &inBuffer);
+    ahead.data = std::move(data);
     JpegDecoder decoder = NewJpegDecoder();
     int width = 0;
     int height = 0;
-    FileVersion after;
-    if (!ReadJpegHeader(decoder.get(), in.get(), &width, &height) ||
-        !DecodePicture(decoder.get(), width, height, true, &ahead) || !ReadFileVersion(in.get(), &after) ||
-        !(after == ahead.version)) {
+    if (!ReadJpegHeader(decoder.get(), ahead.data.data(), ahead.data.size(), &width, &height) ||
+        !DecodePicture(decoder.get(), width, height, withRows, &ahead)) {
         ahead.raster.reset();
+        ahead.rows.clear();
         return ahead;
     }
     ahead.decoded = true;
     return ahead;
 }
 
-DecodedJpeg DecodeJpegData(const std::vector<unsigned char>& data, const FileVersion& version)
+}  // namespace
+
+DecodedJpeg DecodeJpegAhead(const char* jpegPath)
 {
-    DecodedJpeg ahead;
-    ahead.version = version;
-    JpegDecoder decoder = NewJpegDecoder();
-    int width = 0;
-    int height = 0;
-    if (!ReadJpegHeader(decoder.get(), data.data(), data.size(), &width, &height) ||
-        !DecodePicture(decoder.get(), width, height, false, &ahead)) {
-        ahead.raster.reset();
-        return ahead;
+    FilePtr in(std::fopen(NativePath(jpegPath).c_str(), "rb"));
+    std::vector<unsigned char> data;
+    if (in == nullptr || !ReadWholeFile(in.get(), &data)) {
+        return DecodedJpeg();
     }
-    ahead.decoded = true;
-    return ahead;
+    return DecodeJpegBytes(std::move(data), true);
+}
+
+DecodedJpeg DecodeJpegData(std::vector<unsigned char> data)
+{
+    return DecodeJpegBytes(std::move(data), false);
 }
 
 void LayOutBmpRows(DecodedJpeg* ahead)
@@ -389,13 +406,25 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decode
     if (in == nullptr) {
         return DecodeFailed(jpegPath, "the file cannot be opened");
     }
-    FileVersion version;
-    if (ahead != nullptr && ahead->decoded && ReadFileVersion(in.get(), &version) && version == ahead->version) {
-        LayOutBmpRows(ahead);
-        ahead->decoded = false;
-        return WriteDecodedBmp(jpegPath, bmpPath, ahead, decoded);
-    }
     UseStreamBuffer(in.get(), &inBuffer);
+    // The rows decoded ahead serve when the file still holds the bytes
+    // they were decoded from; otherwise the file is decoded from its start.
+    if (ahead != nullptr && ahead->decoded && SeekFile(in.get(), 0, SEEK_END) == 0) {
+        bool same = false;
+        if (TellFile(in.get()) == static_cast<int64_t>(ahead->data.size()) &&
+            SeekFile(in.get(), 0, SEEK_SET) == 0) {
+            std::vector<unsigned char> bytes(ahead->data.size());
+            same = std::fread(bytes.data(), 1, bytes.size(), in.get()) == bytes.size() && bytes == ahead->data;
+        }
+        if (same) {
+            LayOutBmpRows(ahead);
+            ahead->decoded = false;
+            return WriteDecodedBmp(jpegPath, bmpPath, ahead, decoded);
+        }
+        if (SeekFile(in.get(), 0, SEEK_SET) != 0) {
+            return DecodeFailed(jpegPath, "the file cannot be read");
+        }
+    }
     JpegDecoder decoder = NewJpegDecoder();
     int width = 0;
     int height = 0;

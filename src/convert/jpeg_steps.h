@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
@@ -42,14 +41,10 @@ PreparedJpeg EncodeJpegRgbRows(const unsigned char* rgb, int32_t width, int32_t 
 // file created as ConvertBmpToJpeg does, with the same failures.
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared);
 
-// That step telling, in *written, whether the JPEG file holds the prepared
-// data and the version of the file once it was written.
-struct WrittenJpeg {
-    bool prepared = false;
-    FileVersion version;
-};
+// That step telling, in *wrotePrepared, whether the JPEG file it wrote
+// holds the prepared data.
 bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const PreparedJpeg* prepared,
-                      WrittenJpeg* written);
+                      bool* wrotePrepared);
 
 // image.Save(bmpPath) followed by ConvertBmpToJpeg.  With workers, the JPEG
 // data of a picture of 65,536 pixels or more is encoded from the image on a
@@ -76,24 +71,24 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decode
 // A JPEG file decoded whole ahead of the step that writes its BMP file.
 struct DecodedJpeg {
     bool decoded = false;
-    FileVersion version;              // of the file as it was read
+    std::vector<unsigned char> data;  // the JPEG file's bytes that were decoded
     std::unique_ptr<FBitmap> raster;  // as FBitmap::LoadBmp reads the BMP file
     std::vector<unsigned char> rows;  // the BMP file's rows, as ConvertJpegToBmp writes them
 };
 
-// Decodes jpegPath into memory as ConvertJpegToBmp would, printing nothing;
-// `decoded` stays false on any failure or when the file changed meanwhile.
+// Reads jpegPath whole and decodes it into memory as ConvertJpegToBmp would,
+// printing nothing; `decoded` stays false on any failure.
 DecodedJpeg DecodeJpegAhead(const char* jpegPath);
 
-// Decodes JPEG data held in memory, the very bytes of a file of the given
-// version, into the raster alone; `decoded` stays false on any failure.
-DecodedJpeg DecodeJpegData(const std::vector<unsigned char>& data, const FileVersion& version);
+// Decodes JPEG data held in memory, the bytes of a JPEG file, into the raster
+// alone; `decoded` stays false on any failure.
+DecodedJpeg DecodeJpegData(std::vector<unsigned char> data);
 
 // Lays out the BMP file's rows from the raster of a picture decoded ahead,
 // when they are not there yet.
 void LayOutBmpRows(DecodedJpeg* ahead);
 
 // ConvertJpegToBmp(jpegPath, bmpPath, decoded) that takes the rows decoded
-// ahead when the file it opens is still the version that was decoded; the
-// files and any failure stay the same.
+// ahead when the file it opens still holds the very bytes decoded (and then
+// sets ahead->decoded to false); the files and any failure stay the same.
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decoded, DecodedJpeg* ahead);

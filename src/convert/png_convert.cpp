@@ -135,10 +135,10 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
         PreparedJpeg prepared = TakeJobResult(&encoding);
         samples.reset();
         // A bitmap that was not written may be an older file of that name.
-        WrittenJpeg written;
-        converted = ConvertBmpToJpeg(bmpName, &jpegName, saved ? &prepared : nullptr, &written);
-        if (converted && written.prepared && ahead != nullptr) {
-            DecodeSheetAhead(ahead, id, std::move(prepared.data), written.version, width, height);
+        bool wrotePrepared = false;
+        converted = ConvertBmpToJpeg(bmpName, &jpegName, saved ? &prepared : nullptr, &wrotePrepared);
+        if (converted && wrotePrepared && ahead != nullptr) {
+            DecodeSheetAhead(ahead, id, std::move(prepared.data), width, height);
         }
     } else {
         FBitmap image;

@@ -15,8 +15,8 @@ void StartSheetsAhead(SheetsAhead* ahead, int threads, int64_t budget)
     StartWorkers(&ahead->workers, threads > 1 ? 1 : 0);
 }
 
-void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char> data, const FileVersion& version,
-                      int32_t width, int32_t height)
+void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char> data, int32_t width,
+                      int32_t height)
 {
     DropSheetAhead(ahead, id);
     const int64_t size = int64_t{width} * height * static_cast<int64_t>(sizeof(FPixel));
@@ -26,8 +26,8 @@ void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char
     ahead->bytes += size;
     SheetsAhead::Sheet& sheet = ahead->sheets[id];
     sheet.bytes = size;
-    sheet.decoding = RunOnWorker(&ahead->workers, [data = std::move(data), version] {
-        return DecodeJpegData(data, version);
+    sheet.decoding = RunOnWorker(&ahead->workers, [data = std::move(data)]() mutable {
+        return DecodeJpegData(std::move(data));
     });
 }
 

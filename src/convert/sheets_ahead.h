@@ -2,7 +2,7 @@
 // data, as written to its "%08x.jpg", is decoded on a worker from memory
 // right after the file is written, while the next sheet's converter runs.
 // The frames take a sheet from here the first time they need it, in place of
-// decoding its file, when the file is still the version written; its bitmap
+// decoding its file, when the file still holds the bytes decoded; its bitmap
 // file is still written then.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "convert/jpeg_steps.h"
-#include "platform/files.h"
 #include "platform/worker_pool.h"
 
 struct SheetsAhead {
@@ -35,11 +34,11 @@ struct SheetsAhead {
 // otherwise (nothing is decoded ahead then).
 void StartSheetsAhead(SheetsAhead* ahead, int threads, int64_t budget);
 
-// Has the sheet `id` decoded from `data`, the bytes of its JPEG file of that
-// version, a width x height picture, when it fits the budget.  A sheet of
-// that ID decoded before is given up.
-void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char> data, const FileVersion& version,
-                      int32_t width, int32_t height);
+// Has the sheet `id` decoded from `data`, the bytes of its JPEG file, a
+// width x height picture, when it fits the budget.  A sheet of that ID
+// decoded before is given up.
+void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char> data, int32_t width,
+                      int32_t height);
 
 // True when the sheet `id` is there; false for a null store.
 bool HasSheetAhead(const SheetsAhead* ahead, uint32_t id);

@@ -74,7 +74,7 @@ struct SpareBitmap {
 // entries.  Record ID 0 stands for no sheet.
 // A sheet's JPEG file decoded on the worker before the frame that needs it
 // comes.  It serves only when no frame stored meanwhile was named like the
-// sheet and the file is still the version decoded.
+// sheet and the file still holds the bytes decoded.
 struct SheetAhead {
     uint32_t id = 0;  // 0: none
     WorkerJob<DecodedJpeg> decoding;
@@ -136,8 +136,12 @@ RunEnd LoadSheet(uint32_t id, Sheets* sheets, AssembleLog* log)
         ahead = TakeJobResult(&decodedEarlier);
     }
     auto raster = std::make_shared<FBitmap>();
+    const bool hadRows = ahead.decoded;
     if (!ConvertJpegToBmp(jpegName.c_str(), bmpName.c_str(), raster.get(), &ahead)) {
         return RunEndsWith(kFailedRun);
+    }
+    if (log != nullptr && hadRows && !ahead.decoded) {
+        log->decodedEarlier.push_back(id);
     }
     // The decoder's own rows serve when the bitmap was written whole.
     if (raster->pixels == nullptr && !raster->Load(bmpName.c_str())) {

@@ -31,6 +31,7 @@ RunEnd AssembleFrames(const IndexTable& table);
 // What one assembly did, for the tests and benchmarks.
 struct AssembleLog {
     std::vector<uint32_t> decodedSheets;  // the record ID of every sheet decoded, in order
+    std::vector<uint32_t> decodedEarlier;  // ... of those whose rows were decoded ahead
 };
 
 // AssembleFrames that also records into *log (which may be null).
@@ -41,6 +42,6 @@ struct SheetsAhead;
 
 // AssembleFrames that takes each sheet, the first time it is needed, from
 // the sheets decoded during the extraction (which may be null) when its
-// file is still the version decoded.
+// file still holds the bytes decoded.
 RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log,
                       SheetsAhead* decodedAhead);

@@ -51,20 +51,6 @@ bool ProtectFile(FILE* stream)
     return true;
 }
 
-bool ReadFileVersion(FILE* stream, FileVersion* version)
-{
-    struct stat info{};
-    if (fstat(fileno(stream), &info) != 0) {
-        return false;
-    }
-    version->volume = static_cast<uint64_t>(info.st_dev);
-    version->file = static_cast<uint64_t>(info.st_ino);
-    version->size = static_cast<uint64_t>(info.st_size);
-    version->written = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-    version->changed = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
-    return true;
-}
-
 bool IsProtectedFile(const char* path)
 {
     struct stat info{};

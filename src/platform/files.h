@@ -24,22 +24,6 @@ bool ProtectFile(FILE* stream);
 // True when `path` names the protected file (through any of its names).
 bool IsProtectedFile(const char* path);
 
-// What tells one content of a file from another without reading it: the
-// file's identity, its size and the times of its last writing and its last
-// change.
-struct FileVersion {
-    uint64_t volume = 0;
-    uint64_t file = 0;
-    uint64_t size = 0;
-    int64_t written = 0;
-    int64_t changed = 0;
-
-    bool operator==(const FileVersion&) const = default;
-};
-
-// The version of the open file `stream`; false when it cannot be read.
-bool ReadFileVersion(FILE* stream, FileVersion* version);
-
 // Deletes a file; false when it could not be deleted or is the protected
 // file (callers may ignore it).
 bool RemoveFile(const char* path);

@@ -61,23 +61,6 @@ bool ProtectFile(FILE* stream)
     return true;
 }
 
-bool ReadFileVersion(FILE* stream, FileVersion* version)
-{
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    BY_HANDLE_FILE_INFORMATION info{};
-    FILE_BASIC_INFO times{};
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0 ||
-        GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0) {
-        return false;
-    }
-    version->volume = info.dwVolumeSerialNumber;
-    version->file = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    version->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    version->written = times.LastWriteTime.QuadPart;
-    version->changed = times.ChangeTime.QuadPart;
-    return true;
-}
-
 bool IsProtectedFile(const char* path)
 {
     if (!protectedFile) {

@@ -240,7 +240,8 @@ TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
 
 // The raster a decoding step gives, decoded ahead or not, is the one the
 // reader loads from the bitmap it wrote, and the bitmap is the step's own.
-// Rows decoded ahead serve only while the JPEG file is the version decoded.
+// Rows decoded ahead serve only while the JPEG file holds the bytes decoded,
+// whether decoded from the file or from bytes in memory.
 TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
 {
     TempDir dir;
@@ -266,27 +267,34 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
         EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
         expectRaster(decoded);
 
-        DecodedJpeg ahead = DecodeJpegAhead(jpegPath.c_str());
-        ASSERT_TRUE(ahead.decoded);
-        FBitmap fromAhead;
-        ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fromAhead, &ahead));
-        EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
-        expectRaster(fromAhead);
+        for (bool fromFile : {true, false}) {
+            DecodedJpeg ahead =
+                fromFile ? DecodeJpegAhead(jpegPath.c_str()) : DecodeJpegData(ReadFileBytes(jpegPath));
+            ASSERT_TRUE(ahead.decoded);
+            FBitmap fromAhead;
+            ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fromAhead, &ahead));
+            EXPECT_FALSE(ahead.decoded) << "the rows decoded ahead served";
+            EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
+            expectRaster(fromAhead);
+        }
     }
 
-    // The file rewritten after the decoding ahead, at the same size: the
-    // step decodes it again.  The pause lets a coarse file clock move on.
+    // The file rewritten after the decoding ahead with other bytes of the
+    // same length (a step of its first quantisation table changed): the
+    // step decodes it again.
     DecodedJpeg stale = DecodeJpegAhead(jpegPath.c_str());
     ASSERT_TRUE(stale.decoded);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto other = Gradient(300, 700);
-    for (int i = 0; i < 300 * 700; ++i) {
-        other->pixels[i].red = static_cast<uint8_t>(255 - other->pixels[i].red);
+    Bytes other = ReadFileBytes(jpegPath);
+    size_t table = 0;
+    while (table + 6 < other.size() && !(other[table] == 0xff && other[table + 1] == 0xdb)) {
+        ++table;
     }
-    ASSERT_TRUE(other->SaveBmp(bmpPath.c_str()));
-    ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), nullptr));
+    ASSERT_LT(table + 6, other.size());
+    other[table + 5] = static_cast<unsigned char>(other[table + 5] + 7);
+    WriteBytes(jpegPath, other);
     FBitmap fresh;
     ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fresh, &stale));
+    EXPECT_TRUE(stale.decoded) << "the rows decoded ahead did not serve";
     EXPECT_EQ(ReadFileBytes(bmpPath), ExpectedBmp(jpegPath, dir.File("scratch.bmp")));
     expectRaster(fresh);
 

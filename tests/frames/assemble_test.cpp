@@ -5,20 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "convert/jpeg_steps.h"
 #include "convert/sheets_ahead.h"
-#include "platform/files.h"
 #include "raster/bitmap.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
@@ -541,9 +538,8 @@ TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
 }
 
 // A sheet decoded during the extraction serves its first use, through its
-// bitmap file as ever, while its JPEG file is the version decoded; a file
-// written since is decoded again.  The decoded data here is another sheet's,
-// so that the frame shows which one served.
+// bitmap file as ever, while its JPEG file holds the bytes decoded; a file
+// written since with other bytes is decoded again.
 TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchanged)
 {
     WriteSheet(6);
@@ -554,20 +550,11 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
         SCOPED_TRACE(rewritten ? "file written since" : "file unchanged");
         std::filesystem::remove_all("00000000");
         WriteSheet(5);
-        FileVersion version;
-        {
-            FILE* sheet = std::fopen("00000005.jpg", "rb");
-            ASSERT_NE(sheet, nullptr);
-            EXPECT_TRUE(ReadFileVersion(sheet, &version));
-            std::fclose(sheet);
-        }
         SheetsAhead ahead;
         StartSheetsAhead(&ahead, GetParam(), kDefaultSheetCacheBytes);
-        DecodeSheetAhead(&ahead, 5, otherSheet, version, 48, 32);
+        DecodeSheetAhead(&ahead, 5, ReadFileBytes("00000005.jpg"), 48, 32);
         if (rewritten) {
-            // A coarse file clock must move on.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            WriteSheet(5);
+            ASSERT_TRUE(WriteBytesToFile("00000005.jpg", otherSheet));
         }
         AssembleSettings settings;
         settings.threads = GetParam();
@@ -578,13 +565,14 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Converting frame: a\n");
         EXPECT_FALSE(end.has_value());
         EXPECT_EQ(log.decodedSheets, (std::vector<uint32_t>{5}));
+        // Only a run with a worker decodes during the extraction.
+        const bool decodedEarlier = GetParam() > 1 && !rewritten;
+        EXPECT_EQ(log.decodedEarlier, decodedEarlier ? std::vector<uint32_t>{5} : std::vector<uint32_t>{});
         EXPECT_EQ(ListDirectory("."),
                   (std::vector<std::string>{"-IMAGES.OPT", "00000000", "00000005.jpg", "00000006.jpg"}));
         FBitmap frame;
         ASSERT_TRUE(LoadFrame("00000000/00000000.jpg", &frame));
-        // Only a run with a worker decodes during the extraction.
-        const bool decodedEarlier = GetParam() > 1 && !rewritten;
-        ExpectBlock(frame, 0, 0, BlockColour(decodedEarlier ? 6 : 5, 0, 0));
+        ExpectBlock(frame, 0, 0, BlockColour(rewritten ? 6 : 5, 0, 0));
         EXPECT_EQ(ahead.bytes, 0);
     }
 }

@@ -70,8 +70,6 @@ struct SpareBitmap {
     }
 };
 
-// The sheet in use within one image entry, and the sheets kept across image
-// entries.  Record ID 0 stands for no sheet.
 // A sheet's JPEG file decoded on the worker before the frame that needs it
 // comes.  It serves only when no frame stored meanwhile was named like the
 // sheet and the file still holds the bytes decoded.
@@ -92,6 +90,8 @@ struct SheetAhead {
     }
 };
 
+// The sheet in use within one image entry, and the sheets kept across image
+// entries.  Record ID 0 stands for no sheet.
 struct Sheets {
     std::shared_ptr<const FBitmap> held;
     uint32_t heldId = 0;

@@ -113,9 +113,12 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
     if (!ReadPnmHeader(pnm.get(), &width, &height, &problem)) {
         return PnmUnreadable(name, problem);
     }
-    // The sheet's JPEG data is encoded on a worker while its bitmap is written.
-    WorkerPool workers;
-    StartWorkers(&workers, ThreadCountFromEnvironment() > 1 ? 1 : 0);
+    // The sheet's JPEG data is encoded on a worker while its bitmap is written:
+    // the run's worker, which also decodes the sheets, or one of its own.
+    WorkerPool ownWorkers;
+    const bool runWorker = ahead != nullptr && !ahead->workers.threads.empty();
+    StartWorkers(&ownWorkers, !runWorker && ThreadCountFromEnvironment() > 1 ? 1 : 0);
+    WorkerPool& workers = runWorker ? ahead->workers : ownWorkers;
     std::string jpegName;
     bool converted = false;
     // The picture's samples serve as they are read: the bitmap and the JPEG

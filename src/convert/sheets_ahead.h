@@ -27,7 +27,9 @@ struct SheetsAhead {
     int64_t budget = 0;  // raster bytes it may hold
     int64_t bytes = 0;   // raster bytes of the sheets not taken
     std::unordered_map<uint32_t, Sheet> sheets;
-    WorkerPool workers;  // last: its jobs end before the rest goes
+    // The run's one worker: it also encodes each sheet's JPEG data and, in
+    // the frame phase, the frames'.  Last: its jobs end before the rest goes.
+    WorkerPool workers;
 };
 
 // Starts the workers: one when the run may use more than one thread, none

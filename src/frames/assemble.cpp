@@ -564,8 +564,12 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleSettings& settings,
     UseStreamBuffer(images.get(), &imagesBuffer);
     const NameIndex names = IndexNames(table);
     std::string name;
-    WorkerPool workers;
-    StartWorkers(&workers, settings.threads > 1 ? 1 : 0);
+    // The run's worker, which decoded the sheets during the extraction, or
+    // one of the phase's own.
+    WorkerPool ownWorkers;
+    const bool runWorker = decodedAhead != nullptr && !decodedAhead->workers.threads.empty();
+    StartWorkers(&ownWorkers, !runWorker && settings.threads > 1 ? 1 : 0);
+    WorkerPool& workers = runWorker ? decodedAhead->workers : ownWorkers;
     Sheets sheets;
     sheets.cache.budget = settings.sheetCacheBytes;
     sheets.budget = settings.sheetCacheBytes;

@@ -370,21 +370,33 @@ void LayOutBmpRows(DecodedJpeg* ahead)
 
 namespace {
 
+// Creates the bitmap of the decoding step and writes its header, failing as
+// that step fails.  Dropped on any failure after this, the bitmap is removed
+// (RawFile).
+bool StartDecodedBmp(const char* jpegPath, const char* bmpPath, int width, int height, RawFile* bmp)
+{
+    const std::string bmpNative = NativePath(bmpPath);
+    if (!bmp->CreateForWriting(bmpNative.c_str())) {
+        return DecodeFailed(jpegPath, CreateFailure(bmpPath, bmpNative).c_str());
+    }
+    unsigned char headerBytes[kBmpHeaderSize];
+    BuildBmpHeader(width, height, headerBytes);
+    if (!bmp->WriteAt(0, headerBytes, sizeof headerBytes)) {
+        return DecodeFailed(jpegPath, (std::string("cannot write ") + bmpPath).c_str());
+    }
+    return true;
+}
+
 // The BMP file of a picture decoded ahead, written and failing as
 // ConvertJpegToBmp writes and fails.
 bool WriteDecodedBmp(const char* jpegPath, const char* bmpPath, DecodedJpeg* ahead, FBitmap* decoded)
 {
     RawFile bmp;
-    const std::string bmpNative = NativePath(bmpPath);
-    if (!bmp.CreateForWriting(bmpNative.c_str())) {
-        return DecodeFailed(jpegPath, CreateFailure(bmpPath, bmpNative).c_str());
+    if (!StartDecodedBmp(jpegPath, bmpPath, ahead->raster->width, ahead->raster->height, &bmp)) {
+        return false;
     }
-    const std::string writeFailure = std::string("cannot write ") + bmpPath;
-    unsigned char headerBytes[kBmpHeaderSize];
-    BuildBmpHeader(ahead->raster->width, ahead->raster->height, headerBytes);
-    if (!bmp.WriteAt(0, headerBytes, sizeof headerBytes) ||
-        !bmp.WriteAt(kBmpHeaderSize, ahead->rows.data(), ahead->rows.size()) || !bmp.Close()) {
-        return DecodeFailed(jpegPath, writeFailure.c_str());
+    if (!bmp.WriteAt(kBmpHeaderSize, ahead->rows.data(), ahead->rows.size()) || !bmp.Close()) {
+        return DecodeFailed(jpegPath, (std::string("cannot write ") + bmpPath).c_str());
     }
     if (decoded != nullptr) {
         decoded->pixels = std::move(ahead->raster->pixels);
@@ -444,16 +456,10 @@ bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, FBitmap* decode
 
     // Dropped on any failure below, the bitmap is removed (RawFile).
     RawFile bmp;
-    const std::string bmpNative = NativePath(bmpPath);
-    if (!bmp.CreateForWriting(bmpNative.c_str())) {
-        return DecodeFailed(jpegPath, CreateFailure(bmpPath, bmpNative).c_str());
+    if (!StartDecodedBmp(jpegPath, bmpPath, width, height, &bmp)) {
+        return false;
     }
     const std::string writeFailure = std::string("cannot write ") + bmpPath;
-    unsigned char headerBytes[kBmpHeaderSize];
-    BuildBmpHeader(width, height, headerBytes);
-    if (!bmp.WriteAt(0, headerBytes, sizeof headerBytes)) {
-        return DecodeFailed(jpegPath, writeFailure.c_str());
-    }
     // The decoder gives the top row first; the file holds it last.  Each
     // block of rows is laid out bottom row first, as in the file, and
     // written at once.  The decoder fills width x 3 bytes of each row; the

@@ -20,7 +20,9 @@ void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char
 {
     DropSheetAhead(ahead, id);
     const int64_t size = int64_t{width} * height * static_cast<int64_t>(sizeof(FPixel));
-    if (ahead->workers.threads.empty() || width <= 0 || height <= 0 || size > ahead->budget - ahead->bytes) {
+    // Record ID 0 names no sheet.
+    if (ahead->workers.threads.empty() || id == 0 || width <= 0 || height <= 0 ||
+        size > ahead->budget - ahead->bytes) {
         return;
     }
     ahead->bytes += size;
@@ -29,11 +31,6 @@ void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char
     sheet.decoding = RunOnWorker(&ahead->workers, [data = std::move(data)]() mutable {
         return DecodeJpegData(std::move(data));
     });
-}
-
-bool HasSheetAhead(const SheetsAhead* ahead, uint32_t id)
-{
-    return ahead != nullptr && ahead->sheets.count(id) != 0;
 }
 
 bool TakeSheetAhead(SheetsAhead* ahead, uint32_t id, WorkerJob<DecodedJpeg>* job)

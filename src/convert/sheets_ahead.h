@@ -42,9 +42,6 @@ void StartSheetsAhead(SheetsAhead* ahead, int threads, int64_t budget);
 void DecodeSheetAhead(SheetsAhead* ahead, uint32_t id, std::vector<unsigned char> data, int32_t width,
                       int32_t height);
 
-// True when the sheet `id` is there; false for a null store.
-bool HasSheetAhead(const SheetsAhead* ahead, uint32_t id);
-
 // Takes the sheet `id` out: its job, which the caller runs or waits for with
 // TakeJobResult; false when it is not there.
 bool TakeSheetAhead(SheetsAhead* ahead, uint32_t id, WorkerJob<DecodedJpeg>* job);

@@ -20,7 +20,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // An open stream over `bytes`.
 File OpenBytes(const Bytes& bytes)
 {
-    File file(std::tmpfile());
+    File file(ScratchStream());
     if (!bytes.empty()) {
         std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     }

@@ -47,7 +47,7 @@ std::unique_ptr<FBitmap> Gradient(int32_t width, int32_t height)
 // rows from the top down (that layer is itself checked against libjpeg).
 Bytes ExpectedJpeg(const FBitmap& image)
 {
-    FILE* out = std::tmpfile();
+    FILE* out = ScratchStream();
     JpegEncoder encoder = NewJpegEncoder();
     bool ok = StartJpegEncode(encoder.get(), out, image.width, image.height, JpegSampleOrder::kRgb);
     std::vector<unsigned char> row(static_cast<size_t>(image.width) * 3);

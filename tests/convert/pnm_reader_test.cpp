@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tool_runner.h"
+
 namespace {
 
 struct FileCloser {
@@ -19,7 +21,7 @@ struct Read {
 
 Read ReadText(const std::string& text, FBitmap* image)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::tmpfile());
+    std::unique_ptr<FILE, FileCloser> file(ScratchStream());
     std::fwrite(text.data(), 1, text.size(), file.get());
     std::rewind(file.get());
     Read read;

@@ -21,7 +21,7 @@ using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 FilePtr StreamOf(const Bytes& bytes)
 {
-    FilePtr file(std::tmpfile(), std::fclose);
+    FilePtr file(ScratchStream(), std::fclose);
     if (file && !bytes.empty()) {
         std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     }

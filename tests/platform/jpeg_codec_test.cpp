@@ -112,7 +112,7 @@ Picture ReferenceDecode(const Bytes& jpeg)
 // Our layer writing into memory through a stream.
 Bytes OurEncode(const Bytes& samples, int width, int height, JpegSampleOrder order)
 {
-    FILE* out = std::tmpfile();
+    FILE* out = ScratchStream();
     JpegEncoder encoder = NewJpegEncoder();
     bool ok = StartJpegEncode(encoder.get(), out, width, height, order);
     for (int y = 0; ok && y < height; ++y) {
@@ -330,7 +330,7 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
         std::fclose(in);
     }
     {
-        FILE* in = std::tmpfile();
+        FILE* in = ScratchStream();
         JpegDecoder decoder = NewJpegDecoder();
         int width = 0;
         int height = 0;
@@ -351,7 +351,7 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
         std::fclose(in);
     }
     {
-        FILE* out = std::tmpfile();
+        FILE* out = ScratchStream();
         JpegEncoder empty = NewJpegEncoder();
         EXPECT_FALSE(StartJpegEncode(empty.get(), out, 0, 5, JpegSampleOrder::kRgb));
         EXPECT_STRNE(JpegError(empty.get()), "");

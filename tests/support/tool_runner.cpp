@@ -1,6 +1,7 @@
 #include "support/tool_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,15 +57,33 @@ void WriteFileText(const std::string& path, const std::string& text)
     out << text;
 }
 
+// std::tmpfile() will not do: on Windows it makes its files in the root of
+// the current drive, where a user may not write, under names that test
+// programs running side by side can both pick, and gives null when it fails.
+// Each program here names its files in a directory of its own.
+FILE* ScratchStream()
+{
+    static TempDir dir;
+    static std::atomic<unsigned> made{0};
+    const std::string path = dir.File("stream-" + std::to_string(made++));
+    FILE* stream = std::fopen(path.c_str(), "w+b");
+    if (stream == nullptr) {
+        std::fprintf(stderr, "cannot create the scratch file %s\n", path.c_str());
+        std::abort();
+    }
+    // Where an open file can be removed, it goes at once; elsewhere the
+    // directory goes with it when the program ends.
+    std::remove(path.c_str());
+    return stream;
+}
+
 FILE* StreamOfBytes(const Bytes& bytes)
 {
-    FILE* stream = std::tmpfile();
-    if (stream == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
-        ADD_FAILURE() << "cannot write a temporary stream";
+    FILE* stream = ScratchStream();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+        ADD_FAILURE() << "cannot write a scratch stream";
     }
-    if (stream != nullptr) {
-        std::rewind(stream);
-    }
+    std::rewind(stream);
     return stream;
 }
 

@@ -64,7 +64,12 @@ bool IsDirectory(const std::string& path);
 Bytes ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
-// A stream that reads `bytes` (a temporary file holding them); the caller
+// A fresh, empty file open for reading and writing in binary mode, in a
+// directory of this test program's own that is removed when it ends; the
+// caller closes it.  Never null: a file that cannot be created ends the
+// program with a message.
+FILE* ScratchStream();
+// A stream that reads `bytes` (a scratch file holding them); the caller
 // closes it.
 FILE* StreamOfBytes(const Bytes& bytes);
 // Everything written to `stream` so far, read back from its start.

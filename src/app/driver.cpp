@@ -2,18 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "container/extract.h"
 #include "container/records.h"
 #include "convert/png_convert.h"
-#include "convert/sheets_ahead.h"
+#include "convert/sheet_store.h"
 #include "frames/assemble.h"
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -27,6 +30,33 @@ FILE* OpenContainer(const char* path)
         return nullptr;
     }
     return file;
+}
+
+// How the run may use the machine; neither changes a file or a line.
+struct RunSettings {
+    int64_t sheetBudget = kDefaultSheetBudget;
+    int threads = 1;
+};
+
+// MORVANE_SHEET_CACHE_MIB (decoded sheets, in MiB; 0 keeps none) and
+// MORVANE_THREADS; a variable that is unset or not a plain decimal number
+// leaves its default.
+RunSettings RunSettingsFromEnvironment()
+{
+    RunSettings settings;
+    if (const char* text = std::getenv("MORVANE_SHEET_CACHE_MIB")) {
+        int64_t mib = 0;
+        bool plain = *text != '\0';
+        for (const char* c = text; *c != '\0' && plain; ++c) {
+            plain = *c >= '0' && *c <= '9' && mib < (int64_t{1} << 40);
+            mib = mib * 10 + (*c - '0');
+        }
+        if (plain) {
+            settings.sheetBudget = mib << 20;
+        }
+    }
+    settings.threads = ThreadCountFromEnvironment();
+    return settings;
 }
 
 void PrintHelp()
@@ -106,14 +136,21 @@ int RunExtractor(int argc, char** argv)
         return kFailedRun;
     }
 
-    // Each sheet is decoded on a worker while the next one's converter runs.
-    const AssembleSettings settings = AssembleSettingsFromEnvironment();
-    SheetsAhead sheetsAhead;
-    StartSheetsAhead(&sheetsAhead, settings.threads, settings.sheetCacheBytes);
+    // The run's one worker: it encodes each sheet's JPEG data while the
+    // sheet's bitmap is written, decodes each sheet while the next one's
+    // converter runs, and cuts and encodes frames ahead of their turn.
+    const RunSettings settings = RunSettingsFromEnvironment();
+    WorkerPool worker;
+    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
+    SheetStore sheets(&worker, settings.sheetBudget);
+    PngConvertOptions png;
+    png.worker = &worker;
+    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
+        DecodeSheetData(&sheets, id, std::move(data), width, height);
+    };
     Extraction extraction;
-    if (RunEnd end = ExtractFiles(container.get(), records, &extraction, [&sheetsAhead](const char* name, uint32_t id) {
-            return ConvertPngFile(name, id, &sheetsAhead);
-        })) {
+    if (RunEnd end = ExtractFiles(container.get(), records, &extraction,
+                                  [&png](const char* name, uint32_t id) { return ConvertPngFile(name, id, png); })) {
         return *end;
     }
 
@@ -121,7 +158,7 @@ int RunExtractor(int argc, char** argv)
     if (RunEnd end = LoadIndexTable(&index)) {
         return *end;
     }
-    if (RunEnd end = AssembleFrames(index, settings, nullptr, &sheetsAhead)) {
+    if (RunEnd end = AssembleFrames(index, AssembleOptions{&sheets, &worker})) {
         return *end;
     }
 

@@ -8,7 +8,6 @@
 
 #include "common/le.h"
 #include "container/names.h"
-#include "convert/png_convert.h"
 #include "platform/files.h"
 
 namespace {
@@ -43,11 +42,6 @@ uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* ou
 }
 
 }  // namespace
-
-RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result)
-{
-    return ExtractFiles(file, table, result, [](const char* name, uint32_t id) { return ConvertPngFile(name, id); });
-}
 
 RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, PngStep convertPng)
 {

@@ -23,13 +23,12 @@ struct Extraction {
     int32_t pngCount = 0;   // entries that went through the PNG conversion
 };
 
-// What happens to each PNG file right after it is written: ConvertPngFile
-// in a run; the extraction fuzzer keeps its files instead of starting the
-// converter.
+// What happens to each PNG file right after it is written: the driver hands
+// in the PNG conversion; the extraction fuzzer keeps its files instead of
+// starting the converter.
 using PngStep = std::function<RunEnd(const char* name, uint32_t id)>;
 
 // Prints "Files list:", writes every file of the directory into the working
 // directory and converts each PNG file.  `file` is the open container, which
 // no entry may overwrite.
-RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result);
 RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, PngStep convertPng);

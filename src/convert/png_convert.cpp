@@ -8,7 +8,6 @@
 
 #include "convert/jpeg_steps.h"
 #include "convert/pnm_reader.h"
-#include "convert/sheets_ahead.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -70,12 +69,7 @@ std::string ConverterHome()
     return (selfPath / MORVANE_CONVERTER_FROM_BINDIR).lexically_normal().string();
 }
 
-RunEnd ConvertPngFile(const char* name, uint32_t id)
-{
-    return ConvertPngFile(name, id, nullptr);
-}
-
-RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
+RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options)
 {
     const std::string pngPath = NativePath(name);
     std::printf("%s converting...", name);
@@ -113,12 +107,6 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
     if (!ReadPnmHeader(pnm.get(), &width, &height, &problem)) {
         return PnmUnreadable(name, problem);
     }
-    // The sheet's JPEG data is encoded on a worker while its bitmap is written:
-    // the run's worker, which also decodes the sheets, or one of its own.
-    WorkerPool ownWorkers;
-    const bool runWorker = ahead != nullptr && !ahead->workers.threads.empty();
-    StartWorkers(&ownWorkers, !runWorker && ThreadCountFromEnvironment() > 1 ? 1 : 0);
-    WorkerPool& workers = runWorker ? ahead->workers : ownWorkers;
     std::string jpegName;
     bool converted = false;
     // The picture's samples serve as they are read: the bitmap and the JPEG
@@ -132,16 +120,19 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
         ReadPnmSamples(pnm.get(), samples.get(), static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
         pnm.reset();
         const unsigned char* rgb = samples.get();
+        // The sheet's JPEG data is encoded on the worker while its bitmap is
+        // written.
         WorkerJob<PreparedJpeg> encoding =
-            RunOnWorker(&workers, [rgb, width, height] { return EncodeJpegRgbRows(rgb, width, height); });
+            RunOnWorker(options.worker, [rgb, width, height] { return EncodeJpegRgbRows(rgb, width, height); });
         const bool saved = SaveRgbRowsAsBmp(rgb, width, height, bmpName);
         PreparedJpeg prepared = TakeJobResult(&encoding);
         samples.reset();
         // A bitmap that was not written may be an older file of that name.
         bool wrotePrepared = false;
-        converted = ConvertBmpToJpeg(bmpName, &jpegName, saved ? &prepared : nullptr, &wrotePrepared);
-        if (converted && wrotePrepared && ahead != nullptr) {
-            DecodeSheetAhead(ahead, id, std::move(prepared.data), width, height);
+        converted = ConvertBmpToJpeg(bmpName, &jpegName,
+                                     {saved ? &prepared : nullptr, saved, &wrotePrepared});
+        if (converted && wrotePrepared && options.sheetWritten) {
+            options.sheetWritten(id, std::move(prepared.data), width, height);
         }
     } else {
         FBitmap image;
@@ -149,7 +140,8 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead)
             return PnmUnreadable(name, problem);
         }
         pnm.reset();
-        converted = SaveBmpAndConvertToJpeg(image, bmpName, &jpegName, &workers);
+        image.Save(bmpName);
+        converted = ConvertBmpToJpeg(bmpName, &jpegName);
     }
     if (!converted) {
         return RunEndsWith(kFailedRun);

@@ -3,17 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/run_end.h"
+#include "platform/worker_pool.h"
 
-RunEnd ConvertPngFile(const char* name, uint32_t id);
+struct PngConvertOptions {
+    // The run's worker: the sheet's JPEG data is encoded on it while the
+    // bitmap is written.  Null, or one without threads: all on this thread.
+    WorkerPool* worker = nullptr;
+    // Told of the JPEG data just written as the sheet's file, when that file
+    // holds it, with the picture's size.
+    std::function<void(uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height)> sheetWritten;
+};
 
-struct SheetsAhead;
-
-// ConvertPngFile that also has the sheet decoded ahead into *ahead (which may
-// be null) for the frames.
-RunEnd ConvertPngFile(const char* name, uint32_t id, SheetsAhead* ahead);
+RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options = {});
 
 // The directory this copy of the tool takes its converter from: the tool's
 // own directory when png2pnm.exe lies beside it (a build directory), the

@@ -1,71 +1,33 @@
 #include "frames/index_table.h"
 
-#include <algorithm>
-#include <memory>
+#include <cstdio>
+#include <string_view>
 
-#include "frames/anim_index.h"
-#include "frames/opt_stream.h"
-#include "platform/file_ptr.h"
+#include "frames/anims_records.h"
+#include "frames/index_records.h"
+#include "platform/mapped_file.h"
 
-namespace {
-
-constexpr const char* kIndexFile = "-INDEX.OPT";
-constexpr const char* kAnimsFile = "-ANIMS.OPT";
-constexpr long kSkippedAfterName = 8;
-// The fewest bytes an index entry takes: its ID, a NUL and the skipped bytes.
-constexpr long kSmallestEntry = 4 + 1 + kSkippedAfterName;
-
-// Bytes from the stream's position to its end; 0 when it cannot be told.
-long RemainingBytes(FILE* file)
-{
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) {
-        return 0;
-    }
-    const long end = std::ftell(file);
-    std::fseek(file, here, SEEK_SET);
-    return end > here ? end - here : 0;
-}
-
-}  // namespace
-
-namespace {
-
-// The entries of both tables, each index name printed as it is read when
-// `printNames` is set.  Returns the fault that ended the reading, if any.
-TableFault ReadEntries(FILE* indexFile, FILE* animsFile, IndexTable* table, bool printNames)
+bool ResolveIndexTable(TableBytes index, TableBytes anims, IndexTable* table, TableFault* fault)
 {
     table->clear();
-    // An empty file holds no entries.  A count cut short by the end of the
-    // file is taken the same way, as the counts of the other two tables are.
-    int32_t count = 0;
-    if (!ReadOptLe32Signed(indexFile, &count) || count <= 0) {
-        return TableFault{};
+    *fault = TableFault{};
+    IndexReader reader = StartIndexRecords(index);
+    if (reader.left == 0) {
+        return true;
     }
-
-    // Room for as many entries as the file can hold at most, never for what
-    // the count alone claims.
-    table->reserve(static_cast<size_t>(std::min<long>(count, RemainingBytes(indexFile) / kSmallestEntry)));
-    const AnimationIndex animations = ReadAnimationIndex(animsFile);
-    std::string name;
-    for (int32_t i = 0; i < count; ++i) {
+    table->reserve(IndexRecordsAtMost(reader));
+    const AnimationIndex animations = IndexAnimations(anims);
+    IndexRecord record;
+    const char* beforeName = nullptr;
+    while (NextIndexRecord(&reader, &record, &beforeName)) {
+        if (record.fault != nullptr) {
+            *fault = TableFault{kIndexFile, record.fault, true, record.name};
+            return false;
+        }
         IndexEntry entry;
-        if (!ReadOptLe32(indexFile, &entry.id)) {
-            return TableFault{kIndexFile, "the file ends inside an index entry"};
-        }
-        NameRead read = ReadOptName(indexFile, &name);
-        if (read != NameRead::kOk) {
-            return TableFault{kIndexFile, NameFault(read)};
-        }
-        if (printNames) {
-            std::printf("%s\n", name.c_str());
-        }
-        if (!SkipOptBytes(indexFile, kSkippedAfterName)) {
-            return TableFault{kIndexFile, "the file ends inside an index entry"};
-        }
-
+        entry.id = record.id;
         AnimationPlace place;
-        switch (FindAnimation(animations, name, &place)) {
+        switch (FindAnimation(animations, record.name, &place)) {
         case AnimationLookup::kFound:
             entry.animation = place.animation;
             entry.frame = place.frame;
@@ -73,44 +35,53 @@ TableFault ReadEntries(FILE* indexFile, FILE* animsFile, IndexTable* table, bool
         case AnimationLookup::kNotFound:
             break;
         case AnimationLookup::kMalformed:
-            return TableFault{kAnimsFile, animations.fault};
+            *fault = TableFault{kAnimsFile, animations.fault, true, record.name};
+            return false;
         }
-        entry.name = name;
+        entry.name = record.name;
         table->push_back(std::move(entry));
     }
-    return TableFault{};
+    if (beforeName != nullptr) {
+        *fault = FaultIn(kIndexFile, beforeName);
+        return false;
+    }
+    return true;
 }
 
-}  // namespace
-
-RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table)
+RunEnd ReportTableFault(const TableFault& fault)
 {
-    const TableFault fault = ReadEntries(indexFile, animsFile, table, true);
-    return fault.file != nullptr ? MalformedTable(fault.file, fault.reason) : RunGoesOn();
+    std::printf("Malformed %s file: %s\n", fault.file, fault.reason);
+    return RunEndsWith(kFailedRun);
 }
 
-void ReadIndexTableQuietly(FILE* indexFile, FILE* animsFile, IndexTable* table, TableFault* fault)
+RunEnd ReadIndexTable(TableBytes index, TableBytes anims, IndexTable* table)
 {
-    *fault = ReadEntries(indexFile, animsFile, table, false);
+    TableFault fault;
+    const bool resolved = ResolveIndexTable(index, anims, table, &fault);
+    // Every name is printed as it was read, the one of an entry at fault too.
+    for (const IndexEntry& entry : *table) {
+        std::printf("%s\n", entry.name.c_str());
+    }
+    if (!resolved) {
+        if (fault.afterName) {
+            std::printf("%.*s\n", static_cast<int>(fault.name.size()), fault.name.data());
+        }
+        return ReportTableFault(fault);
+    }
+    return RunGoesOn();
 }
 
 RunEnd LoadIndexTable(IndexTable* table)
 {
-    StreamBuffer indexBuffer = MakeStreamBuffer(kTableBuffer);
-    StreamBuffer animsBuffer = MakeStreamBuffer(kTableBuffer);
-    FilePtr indexFile(std::fopen(kIndexFile, "rb"));
-    if (!indexFile) {
+    MappedFile index;
+    if (!MapFileForReading(kIndexFile, &index)) {
         std::fprintf(stderr, "Cannot open -INDEX.OPT file\n");
         return RunEndsWith(kFailedRun);
     }
-    FilePtr animsFile(std::fopen(kAnimsFile, "rb"));
-    if (!animsFile) {
+    MappedFile anims;
+    if (!MapFileForReading(kAnimsFile, &anims)) {
         std::fprintf(stderr, "Cannot open -ANIMS.OPT file\n");
         return RunEndsWith(kFailedRun);
     }
-    // Both tables are read from start to end through large buffers.
-    UseStreamBuffer(indexFile.get(), &indexBuffer);
-    UseStreamBuffer(animsFile.get(), &animsBuffer);
-    // Both streams close on return, "-ANIMS.OPT" first.
-    return ReadIndexTable(indexFile.get(), animsFile.get(), table);
+    return ReadIndexTable(TableBytes{index.data, index.size}, TableBytes{anims.data, anims.size}, table);
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/run_end.h"
+#include "frames/opt_bytes.h"
 
 struct IndexEntry {
     uint32_t id = 0;         // record ID of the sheet that holds the frame
@@ -18,22 +18,20 @@ struct IndexEntry {
 
 using IndexTable = std::vector<IndexEntry>;
 
-// Reads "-INDEX.OPT" and "-ANIMS.OPT" from the working directory, printing
-// every index name, and fills *table.
+// Resolves every entry of the two tables, printing nothing.  A malformed table
+// (a name longer than 255 bytes, a file that ends inside a name or an index
+// entry) leaves *table with every entry read before the fault and *fault
+// naming it; false then.
+bool ResolveIndexTable(TableBytes index, TableBytes anims, IndexTable* table, TableFault* fault);
+
+// Prints "Malformed %s file: %s\n" on standard output and gives the failed
+// run's status: a malformed option table ends the run.
+RunEnd ReportTableFault(const TableFault& fault);
+
+// The phase over the two tables' bytes: resolves them into *table, printing
+// every index name as read; a malformed table ends the run with one line
+// naming the file.
+RunEnd ReadIndexTable(TableBytes index, TableBytes anims, IndexTable* table);
+
+// ReadIndexTable on "-INDEX.OPT" and "-ANIMS.OPT" in the working directory.
 RunEnd LoadIndexTable(IndexTable* table);
-
-// The same on streams already open: "-INDEX.OPT" and "-ANIMS.OPT".  A
-// malformed table (a name longer than 255 bytes, a file that ends inside a
-// name or an index entry) ends the run with one line naming the file.
-RunEnd ReadIndexTable(FILE* indexFile, FILE* animsFile, IndexTable* table);
-
-// Where a table turned out malformed: the file's name and what is wrong.
-struct TableFault {
-    const char* file = nullptr;  // null for well-formed tables
-    const char* reason = nullptr;
-};
-
-// ReadIndexTable for readers other than the run: nothing is printed.  A
-// malformed table leaves *table with every entry read before the fault and
-// *fault naming it.
-void ReadIndexTableQuietly(FILE* indexFile, FILE* animsFile, IndexTable* table, TableFault* fault);

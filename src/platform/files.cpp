@@ -69,11 +69,14 @@ bool MakeDirectory(const char* path)
 
 bool MoveFileNoReplace(const char* from, const char* to)
 {
-    // Neither way below ever replaces an existing target, so the protected
-    // file cannot be the target's victim; only moving it away is refused.
-    if (IsProtectedFile(from)) {
-        return false;
-    }
+    // Neither way of the move ever replaces an existing target, so the
+    // protected file cannot be the target's victim; only moving it away is
+    // refused.
+    return !IsProtectedFile(from) && MoveOwnFileNoReplace(from, to);
+}
+
+bool MoveOwnFileNoReplace(const char* from, const char* to)
+{
     // renameat2 with RENAME_NOREPLACE is atomic, but not every file system
     // has it; a hard link followed by removing the old name never replaces
     // an existing target either.

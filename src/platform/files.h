@@ -35,6 +35,11 @@ bool MakeDirectory(const char* path);
 // moving the protected file.
 bool MoveFileNoReplace(const char* from, const char* to);
 
+// MoveFileNoReplace for a file that this run has just created or written
+// through CreateOutputFile or RawFile, which refuse the protected file: it
+// is not checked again.
+bool MoveOwnFileNoReplace(const char* from, const char* to);
+
 // An output stream under its final name.  Dropped without FinishOutputFile
 // (a step that gave up on it), it is closed and its file removed: a file
 // that was not written completely never stays under its name.

@@ -93,6 +93,11 @@ bool MoveFileNoReplace(const char* from, const char* to)
     if (IsProtectedFile(from) || IsProtectedFile(to)) {
         return false;
     }
+    return MoveOwnFileNoReplace(from, to);
+}
+
+bool MoveOwnFileNoReplace(const char* from, const char* to)
+{
     // Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
     return MoveFileA(from, to) != 0;
 }

@@ -195,18 +195,17 @@ TEST(JpegStepsTest, BitmapCutShortEncodesAsTheReaderLoadsIt)
         EXPECT_EQ(ReadFileBytes(jpegPath), ExpectedJpeg(loaded)) << c.width << "x" << c.height;
         // Data encoded ahead from the whole picture does not serve the file.
         const PreparedJpeg whole = EncodeJpeg(*Gradient(c.width, c.height));
-        ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), &jpegPath, &whole));
+        ASSERT_TRUE(ConvertBmpToJpeg(bmpPath.c_str(), &jpegPath, {&whole}));
         EXPECT_EQ(ReadFileBytes(jpegPath), ExpectedJpeg(loaded)) << c.width << "x" << c.height;
     }
 }
 
-// Encoding from the raster, on a worker or not, writes what encoding the
-// bitmap file writes; the bitmap is FBitmap's own.
+// Encoding from the raster writes what encoding the bitmap file writes,
+// whether the step reads the bitmap again or takes the caller's word that it
+// was just written from that picture; the bitmap is FBitmap's own.
 TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
 {
     TempDir dir;
-    WorkerPool workers;
-    StartWorkers(&workers, 1);
     for (const auto& [width, height] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{300, 700}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const auto image = Gradient(width, height);
@@ -219,19 +218,26 @@ TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
         }
         EXPECT_EQ(EncodeJpegRgbRows(rgb.data(), width, height).data, prepared.data);
         ASSERT_TRUE(image->SaveBmp(dir.File("expected.bmp").c_str()));
-        for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &workers}) {
+        for (bool written : {false, true}) {
             std::string jpegPath;
-            ASSERT_TRUE(SaveBmpAndConvertToJpeg(*image, dir.File("frame.bmp").c_str(), &jpegPath, pool));
+            bool wrotePrepared = false;
+            ASSERT_TRUE(image->Save(dir.File("frame.bmp").c_str()));
+            ASSERT_TRUE(ConvertBmpToJpeg(dir.File("frame.bmp").c_str(), &jpegPath, {&prepared, written, &wrotePrepared}));
+            EXPECT_TRUE(wrotePrepared);
             EXPECT_EQ(jpegPath, dir.File("frame.jpg"));
             EXPECT_EQ(ReadFileBytes(jpegPath), prepared.data);
             EXPECT_EQ(ReadFileBytes(dir.File("frame.bmp")), ReadFileBytes(dir.File("expected.bmp")));
         }
     }
-    // A bitmap that cannot be written: the reader's and the step's messages.
+    // A bitmap that cannot be written: the writer's and the step's messages.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const std::string missing = dir.File("missing/frame.bmp");
-    EXPECT_FALSE(SaveBmpAndConvertToJpeg(*Gradient(4, 4), missing.c_str(), nullptr, &workers));
+    const auto image = Gradient(4, 4);
+    const PreparedJpeg prepared = EncodeJpeg(*image);
+    const bool saved = image->Save(missing.c_str());
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(ConvertBmpToJpeg(missing.c_str(), nullptr, {&prepared, saved}));
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create bitmap file " + missing + "!");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -263,16 +269,16 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
         const Bytes expectedBmp = ExpectedBmp(jpegPath, dir.File("scratch.bmp"));
 
         FBitmap decoded;
-        ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &decoded));
+        ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&decoded}));
         EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
         expectRaster(decoded);
 
         for (bool fromFile : {true, false}) {
             DecodedJpeg ahead =
-                fromFile ? DecodeJpegAhead(jpegPath.c_str()) : DecodeJpegData(ReadFileBytes(jpegPath));
+                fromFile ? DecodeJpegFile(jpegPath.c_str()) : DecodeJpegData(ReadFileBytes(jpegPath));
             ASSERT_TRUE(ahead.decoded);
             FBitmap fromAhead;
-            ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fromAhead, &ahead));
+            ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&fromAhead, &ahead}));
             EXPECT_FALSE(ahead.decoded) << "the rows decoded ahead served";
             EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
             expectRaster(fromAhead);
@@ -282,7 +288,7 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
     // The file rewritten after the decoding ahead with other bytes of the
     // same length (a step of its first quantisation table changed): the
     // step decodes it again.
-    DecodedJpeg stale = DecodeJpegAhead(jpegPath.c_str());
+    DecodedJpeg stale = DecodeJpegFile(jpegPath.c_str());
     ASSERT_TRUE(stale.decoded);
     Bytes other = ReadFileBytes(jpegPath);
     size_t table = 0;
@@ -293,7 +299,7 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
     other[table + 5] = static_cast<unsigned char>(other[table + 5] + 7);
     WriteBytes(jpegPath, other);
     FBitmap fresh;
-    ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), &fresh, &stale));
+    ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&fresh, &stale}));
     EXPECT_TRUE(stale.decoded) << "the rows decoded ahead did not serve";
     EXPECT_EQ(ReadFileBytes(bmpPath), ExpectedBmp(jpegPath, dir.File("scratch.bmp")));
     expectRaster(fresh);
@@ -301,9 +307,9 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
     // Nothing to decode: no rows, no message.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(DecodeJpegAhead(dir.File("missing.jpg").c_str()).decoded);
+    EXPECT_FALSE(DecodeJpegFile(dir.File("missing.jpg").c_str()).decoded);
     WriteFileText(dir.File("broken.jpg"), "not a JPEG file");
-    EXPECT_FALSE(DecodeJpegAhead(dir.File("broken.jpg").c_str()).decoded);
+    EXPECT_FALSE(DecodeJpegFile(dir.File("broken.jpg").c_str()).decoded);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

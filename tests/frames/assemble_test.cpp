@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "convert/jpeg_steps.h"
-#include "convert/sheets_ahead.h"
+#include "convert/sheet_store.h"
+#include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
@@ -73,6 +74,44 @@ void ExpectBlock(const FBitmap& frame, int bx, int by, FPixel expected)
     }
 }
 
+// How a test runs the phase: the run's memory budget for sheets and its
+// thread count.
+struct AssembleSettings {
+    int64_t sheetCacheBytes = kDefaultSheetBudget;
+    int threads = 1;
+};
+
+struct AssembleLog {
+    std::vector<uint32_t> decodedSheets;
+    std::vector<uint32_t> decodedEarlier;
+    size_t decodesLeft = 0;  // sheets decoded in memory and never taken
+};
+
+// The phase as the run drives it, with a worker of its own when the settings
+// allow more than one thread; `beforeFrames` may hand the store sheets
+// decoded during an extraction.
+template <typename BeforeFrames>
+RunEnd AssembleWith(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log,
+                    BeforeFrames beforeFrames)
+{
+    WorkerPool worker;
+    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
+    SheetStore sheets(&worker, settings.sheetCacheBytes);
+    beforeFrames(&sheets);
+    const RunEnd end = AssembleFrames(table, AssembleOptions{&sheets, &worker});
+    if (log != nullptr) {
+        log->decodedSheets = sheets.decodedSheets;
+        log->decodedEarlier = sheets.decodedEarlier;
+        log->decodesLeft = sheets.decoding.size();
+    }
+    return end;
+}
+
+RunEnd AssembleWith(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log)
+{
+    return AssembleWith(table, settings, log, [](SheetStore*) {});
+}
+
 struct Assembly {
     RunEnd end;
     AssembleLog log;
@@ -99,7 +138,7 @@ protected:
         Assembly run;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        run.end = AssembleFrames(table, settings, &run.log);
+        run.end = AssembleWith(table, settings, &run.log);
         std::fflush(stdout);
         run.out = testing::internal::GetCapturedStdout();
         run.err = testing::internal::GetCapturedStderr();
@@ -199,7 +238,7 @@ TEST_P(AssembleTest, EachSheetIsDecodedOnceWithinTheBudget)
         {0, {5, 7, 5, 5, 7}},
         {oneSheet, {5, 7, 5, 7}},
         {oneSheet * 2 - 1, {5, 7, 5, 7}},
-        {kDefaultSheetCacheBytes, {5, 7}},
+        {kDefaultSheetBudget, {5, 7}},
     };
     std::map<std::string, Bytes> first;
     std::string firstOut;
@@ -246,7 +285,7 @@ TEST_P(AssembleTest, AFrameNamedLikeASheetMakesLaterEntriesReadItsFile)
         std::map<std::string, Bytes> first;
         std::string firstOut;
         std::string firstErr;
-        for (int64_t budget : {int64_t{0}, kDefaultSheetCacheBytes}) {
+        for (int64_t budget : {int64_t{0}, kDefaultSheetBudget}) {
             SCOPED_TRACE(std::to_string(budget) + (targetExists ? " target exists" : ""));
             const std::string dir = std::string(targetExists ? "kept" : "moved") + std::to_string(budget);
             ASSERT_TRUE(std::filesystem::create_directory(dir.c_str()));
@@ -550,17 +589,16 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
         SCOPED_TRACE(rewritten ? "file written since" : "file unchanged");
         std::filesystem::remove_all("00000000");
         WriteSheet(5);
-        SheetsAhead ahead;
-        StartSheetsAhead(&ahead, GetParam(), kDefaultSheetCacheBytes);
-        DecodeSheetAhead(&ahead, 5, ReadFileBytes("00000005.jpg"), 48, 32);
-        if (rewritten) {
-            ASSERT_TRUE(WriteBytesToFile("00000005.jpg", otherSheet));
-        }
         AssembleSettings settings;
         settings.threads = GetParam();
         AssembleLog log;
         testing::internal::CaptureStdout();
-        const RunEnd end = AssembleFrames(table, settings, &log, &ahead);
+        const RunEnd end = AssembleWith(table, settings, &log, [&](SheetStore* sheets) {
+            DecodeSheetData(sheets, 5, ReadFileBytes("00000005.jpg"), 48, 32);
+            if (rewritten) {
+                WriteBytesToFile("00000005.jpg", otherSheet);
+            }
+        });
         std::fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Converting frame: a\n");
         EXPECT_FALSE(end.has_value());
@@ -573,7 +611,7 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
         FBitmap frame;
         ASSERT_TRUE(LoadFrame("00000000/00000000.jpg", &frame));
         ExpectBlock(frame, 0, 0, BlockColour(rewritten ? 6 : 5, 0, 0));
-        EXPECT_EQ(ahead.bytes, 0);
+        EXPECT_EQ(log.decodesLeft, 0u);
     }
 }
 
@@ -583,7 +621,7 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
 {
     LimitOwnMemory(uint64_t{600} << 20);
     std::freopen("frame-out.txt", "w", stdout);
-    std::exit(AssembleFrames(table, settings, nullptr).value_or(0));
+    std::exit(AssembleWith(table, settings, nullptr).value_or(0));
 }
 
 // A frame the machine cannot hold ends the run with status 1 (and its

@@ -17,20 +17,6 @@
 
 namespace {
 
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-FilePtr StreamOf(const Bytes& bytes)
-{
-    FilePtr file(ScratchStream(), std::fclose);
-    if (file && !bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    }
-    if (file) {
-        std::rewind(file.get());
-    }
-    return file;
-}
-
 struct TableRun {
     RunEnd end;
     IndexTable table;
@@ -40,10 +26,9 @@ struct TableRun {
 TableRun ReadTables(const Bytes& index, const Bytes& anims)
 {
     TableRun run;
-    FilePtr indexFile = StreamOf(index);
-    FilePtr animsFile = StreamOf(anims);
     testing::internal::CaptureStdout();
-    run.end = ReadIndexTable(indexFile.get(), animsFile.get(), &run.table);
+    run.end = ReadIndexTable(TableBytes{index.data(), index.size()}, TableBytes{anims.data(), anims.size()},
+                             &run.table);
     std::fflush(stdout);
     run.out = testing::internal::GetCapturedStdout();
     return run;
@@ -58,10 +43,9 @@ struct QuietRun {
 QuietRun ReadTablesQuietly(const Bytes& index, const Bytes& anims)
 {
     QuietRun run;
-    FilePtr indexFile = StreamOf(index);
-    FilePtr animsFile = StreamOf(anims);
     testing::internal::CaptureStdout();
-    ReadIndexTableQuietly(indexFile.get(), animsFile.get(), &run.table, &run.fault);
+    ResolveIndexTable(TableBytes{index.data(), index.size()}, TableBytes{anims.data(), anims.size()}, &run.table,
+                      &run.fault);
     std::fflush(stdout);
     run.out = testing::internal::GetCapturedStdout();
     return run;

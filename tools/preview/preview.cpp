@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/file_ptr.h"
+#include "platform/mapped_file.h"
 #include "platform/files.h"
 #include "platform/jpeg_codec.h"
 
@@ -98,19 +99,22 @@ FrameNames LoadFrameNames(const std::string& dir)
 {
     const std::string indexPath = JoinPath(dir, "-INDEX.OPT");
     const std::string animsPath = JoinPath(dir, "-ANIMS.OPT");
-    FilePtr indexFile(std::fopen(indexPath.c_str(), "rb"));
-    FilePtr animsFile(std::fopen(animsPath.c_str(), "rb"));
-    for (const auto& [file, path] : {std::pair{indexFile.get(), &indexPath}, std::pair{animsFile.get(), &animsPath}}) {
-        if (file == nullptr) {
+    MappedFile indexFile;
+    MappedFile animsFile;
+    const bool haveIndex = MapFileForReading(indexPath.c_str(), &indexFile);
+    const bool haveAnims = MapFileForReading(animsPath.c_str(), &animsFile);
+    for (const auto& [opened, path] : {std::pair{haveIndex, &indexPath}, std::pair{haveAnims, &animsPath}}) {
+        if (!opened) {
             std::fprintf(stderr, "Cannot open %s: the frames are shown without names\n", path->c_str());
         }
     }
-    if (!indexFile || !animsFile) {
+    if (!haveIndex || !haveAnims) {
         return FrameNames{};
     }
     IndexTable table;
     TableFault fault;
-    ReadIndexTableQuietly(indexFile.get(), animsFile.get(), &table, &fault);
+    ResolveIndexTable(TableBytes{indexFile.data, indexFile.size}, TableBytes{animsFile.data, animsFile.size}, &table,
+                      &fault);
     if (fault.file != nullptr) {
         std::fprintf(stderr, "Malformed %s file: %s; only the names before that point are shown\n",
                      JoinPath(dir, fault.file).c_str(), fault.reason);

@@ -1,10 +1,8 @@
-#include "frames/anim_index.h"
+#include "frames/anims_records.h"
 
 #include <limits>
 
-#include "frames/opt_stream.h"
-
-std::string FoldName(const std::string& name)
+std::string FoldName(std::string_view name)
 {
     std::string folded(name);
     for (char& c : folded) {
@@ -15,13 +13,14 @@ std::string FoldName(const std::string& name)
     return folded;
 }
 
-AnimationIndex ReadAnimationIndex(FILE* anims)
+AnimationIndex IndexAnimations(TableBytes anims)
 {
     AnimationIndex index;
-    std::string name;
+    TableCursor cursor{anims};
+    std::string_view name;
     for (int64_t animation = 0;; ++animation) {
         int32_t count = 0;
-        if (!ReadOptLe32Signed(anims, &count)) {
+        if (!TakeLe32Signed(&cursor, &count)) {
             return index;
         }
         if (animation > std::numeric_limits<int32_t>::max()) {
@@ -31,7 +30,7 @@ AnimationIndex ReadAnimationIndex(FILE* anims)
             return index;
         }
         for (int32_t position = 0; position < count; ++position) {
-            NameRead read = ReadOptName(anims, &name);
+            const NameRead read = TakeName(&cursor, &name);
             if (read != NameRead::kOk) {
                 index.fault = NameFault(read);
                 return index;
@@ -41,7 +40,7 @@ AnimationIndex ReadAnimationIndex(FILE* anims)
     }
 }
 
-AnimationLookup FindAnimation(const AnimationIndex& index, const std::string& name, AnimationPlace* place)
+AnimationLookup FindAnimation(const AnimationIndex& index, std::string_view name, AnimationPlace* place)
 {
     auto it = index.places.find(FoldName(name));
     if (it != index.places.end()) {

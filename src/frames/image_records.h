@@ -1,0 +1,48 @@
+// The records of "-IMAGES.OPT": per image entry 1035 skipped bytes and a frame
+// count; per frame its name, piece count, width and height; per piece six
+// values.  The table holds no count of its own: it is read as exactly as many
+// image entries as the index table has entries, and those beyond are never
+// read.  An entry whose frame count lies beyond the end of the file has no
+// frames, and neither has any entry after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "frames/opt_bytes.h"
+#include "frames/piece_copy.h"
+
+inline constexpr const char* kImagesFile = "-IMAGES.OPT";
+
+// Bytes of one piece record.
+inline constexpr size_t kPieceRecordSize = 24;
+
+struct FrameRecord {
+    size_t offset = 0;  // of the frame's name in the table
+    std::string_view name;
+    int32_t pieceCount = 0;  // 0 or less: no pieces
+    int32_t width = 0;       // 1 to 65500 in a well-formed record
+    int32_t height = 0;
+    const unsigned char* pieces = nullptr;  // pieceCount records, when positive
+    bool startsEntry = false;               // the first frame of its image entry
+    // Set when the record is malformed after its name; the table ends there.
+    const char* fault = nullptr;
+};
+
+struct ImagesReader {
+    TableCursor cursor;
+    size_t entriesLeft = 0;  // image entries not yet begun
+    int32_t framesLeft = 0;  // in the current image entry
+};
+
+ImagesReader StartImageRecords(TableBytes bytes, size_t entryCount);
+
+// The next frame record, image entries being read as they come.  False when no
+// frame is left, and at a fault before a frame's name, which then goes into
+// *fault.  A reader is a plain value: a copy reads ahead from where the
+// original stands without moving it.
+bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, const char** fault);
+
+// Piece `i` (0 <= i < pieceCount) of a well-formed record.
+Piece PieceOf(const FrameRecord& record, int32_t i);

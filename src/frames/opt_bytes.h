@@ -1,0 +1,68 @@
+// The bytes of an option table ("-INDEX.OPT", "-ANIMS.OPT", "-IMAGES.OPT") and
+// a cursor over them: 32-bit little-endian fields, NUL-terminated names of at
+// most 255 bytes, skipped runs.  The table parsers built on it hand out records
+// at their offsets and never print; a malformed table comes back as one
+// TableFault, which the phase reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// A table's bytes, as mapped or held by the caller; they outlive every record
+// taken from them.
+struct TableBytes {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+};
+
+// Longest name a table may hold, its NUL not counted.
+inline constexpr size_t kMaxOptName = 255;
+
+// What is wrong with a malformed table.  `reason` is null for a well-formed
+// one.  When the record at fault had its name read before the fault,
+// `afterName` is set and `name` is that name (a run prints it as read).
+struct TableFault {
+    const char* file = nullptr;
+    const char* reason = nullptr;
+    bool afterName = false;
+    std::string_view name;
+};
+
+// A fault before any name of the record was read.
+inline TableFault FaultIn(const char* file, const char* reason)
+{
+    TableFault fault;
+    fault.file = file;
+    fault.reason = reason;
+    return fault;
+}
+
+struct TableCursor {
+    TableBytes bytes;
+    size_t offset = 0;
+
+    size_t Remaining() const { return bytes.size - offset; }
+    bool Has(size_t count) const { return Remaining() >= count; }
+    const unsigned char* Here() const { return bytes.data + offset; }
+};
+
+// A 32-bit little-endian field; false, with the cursor at the end, when fewer
+// than 4 bytes remain.
+bool TakeLe32(TableCursor* cursor, uint32_t* value);
+bool TakeLe32Signed(TableCursor* cursor, int32_t* value);
+
+// Skips `count` bytes; false, with the cursor at the end, when fewer remain.
+bool SkipBytes(TableCursor* cursor, size_t count);
+
+enum class NameRead {
+    kOk,       // *name holds the name; its NUL has been passed
+    kTooLong,  // 255 bytes came without a NUL
+    kEnded,    // the table ended before the NUL
+};
+
+// A name up to and including its NUL; *name points into the table's bytes.
+NameRead TakeName(TableCursor* cursor, std::string_view* name);
+
+// The fault text for a name that could not be read.
+const char* NameFault(NameRead result);

@@ -153,20 +153,16 @@ void BM_IndexTable(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
     const Tables tables = MakeTables(frames);
-    FILE* index = std::tmpfile();
-    FILE* anims = std::tmpfile();
-    std::fwrite(tables.index.data(), 1, tables.index.size(), index);
-    std::fwrite(tables.anims.data(), 1, tables.anims.size(), anims);
     // The names go to /dev/null, as a terminal would only add its own time.
     std::fflush(stdout);
     const int console = dup(1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     for (auto _ : state) {
-        std::rewind(index);
-        std::rewind(anims);
         IndexTable table;
-        if (ReadIndexTable(index, anims, &table) || table.size() != static_cast<size_t>(frames)) {
+        if (ReadIndexTable(TableBytes{tables.index.data(), tables.index.size()},
+                           TableBytes{tables.anims.data(), tables.anims.size()}, &table) ||
+            table.size() != static_cast<size_t>(frames)) {
             state.SkipWithError("the table was not read");
             break;
         }
@@ -176,8 +172,6 @@ void BM_IndexTable(benchmark::State& state)
     dup2(console, 1);
     close(console);
     close(null);
-    std::fclose(index);
-    std::fclose(anims);
     state.counters["per_frame"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);

@@ -16,9 +16,9 @@
 
 #include "convert/jpeg_steps.h"
 #include "frames/assemble.h"
-#include "frames/images_table.h"
+#include "frames/image_records.h"
 #include "frames/index_table.h"
-#include "platform/file_ptr.h"
+#include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 #include "support/sandbox.h"
 #include "support/scratch_dir.h"
@@ -27,6 +27,8 @@ namespace {
 
 Sandbox g_sandbox;
 std::vector<unsigned char> g_sheet;
+// No thread: the fuzzer follows one frame at a time.
+WorkerPool g_worker;
 
 // Frames are stored as JPEG files: a large one only spends the fuzzer's
 // time.  Frames above the tool's own limit go through, to reach its refusal.
@@ -56,33 +58,13 @@ std::vector<unsigned char> MakeSheet(const std::string& directory)
 // `entries` image entries, would be large but allowed.
 bool HasLargeFrame(const unsigned char* images, size_t size, size_t entries)
 {
-    std::vector<unsigned char> bytes(images, images + size);
-    bytes.push_back(0);  // a stream over no bytes still needs a buffer
-    FilePtr file(fmemopen(bytes.data(), size, "rb"));
-    if (!file) {
-        return false;
-    }
-    for (size_t i = 0; i < entries; ++i) {
-        int32_t frameCount = 0;
-        if (!ReadImageEntry(file.get(), &frameCount)) {
-            return false;
-        }
-        for (int32_t frame = 0; frame < frameCount; ++frame) {
-            std::string name;
-            FrameHeader header;
-            if (ReadFrameName(file.get(), &name) || ReadFrameHeader(file.get(), &header)) {
-                return false;
-            }
-            if (int64_t{header.width} * header.height > kMaxFuzzFramePixels &&
-                IsAcceptableImageSize(header.width, header.height)) {
-                return true;
-            }
-            for (int32_t p = 0; p < header.pieceCount; ++p) {
-                Piece piece;
-                if (ReadPiece(file.get(), &piece)) {
-                    return false;
-                }
-            }
+    ImagesReader reader = StartImageRecords(TableBytes{images, size}, entries);
+    FrameRecord record;
+    const char* fault = nullptr;
+    while (NextFrameRecord(&reader, &record, &fault)) {
+        if (int64_t{record.width} * record.height > kMaxFuzzFramePixels &&
+            IsAcceptableImageSize(record.width, record.height)) {
+            return true;
         }
     }
     return false;
@@ -118,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteScratchFile("00000001.jpg", g_sheet.data(), g_sheet.size());
     IndexTable table;
     if (!LoadIndexTable(&table) && !HasLargeFrame(images, imagesLength, table.size())) {
-        AssembleFrames(table);
+        SheetStore sheets(&g_worker, kDefaultSheetBudget);
+        AssembleFrames(table, AssembleOptions{&sheets, &g_worker});
     }
     LeaveWork(g_sandbox, nullptr, nullptr, 0);
     return 0;

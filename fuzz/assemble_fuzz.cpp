@@ -60,7 +60,7 @@ bool HasLargeFrame(const unsigned char* images, size_t size, size_t entries)
 {
     ImagesReader reader = StartImageRecords(TableBytes{images, size}, entries);
     FrameRecord record;
-    const char* fault = nullptr;
+    TableFault fault;
     while (NextFrameRecord(&reader, &record, &fault)) {
         if (int64_t{record.width} * record.height > kMaxFuzzFramePixels &&
             IsAcceptableImageSize(record.width, record.height)) {

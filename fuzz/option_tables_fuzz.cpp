@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FBitmap sheet(24, 16);
     ImagesReader reader = StartImageRecords(TableBytes{images.data(), images.size()}, 16);
     FrameRecord record;
-    const char* fault = nullptr;
-    while (NextFrameRecord(&reader, &record, &fault) && record.fault == nullptr) {
+    TableFault fault;
+    while (NextFrameRecord(&reader, &record, &fault) && record.fault.reason == nullptr) {
         // Frames are capped in the harness: a large frame only costs time.
         record.width = std::min(record.width, 40);
         record.height = std::min(record.height, 40);

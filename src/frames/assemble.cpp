@@ -54,8 +54,8 @@ RunEnd PrepareOnTurn(const FrameRecord& record, const IndexEntry& entry, FrameTu
     if (RunEnd end = UseSheetOf(entry, turns)) {
         return end;
     }
-    if (record.fault != nullptr) {
-        return ReportTableFault(FaultIn(kImagesFile, record.fault));
+    if (record.fault.reason != nullptr) {
+        return ReportTableFault(record.fault);
     }
     // Each side may be up to 65500, but not both at once: the raster's own
     // pixel limit bounds what a frame record can make the tool allocate.
@@ -112,7 +112,7 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleOptions& options)
     ImagesReader reader = StartImageRecords(TableBytes{images.data, images.size}, table.size());
     ReadAhead(&ahead, reader, 0, nullptr);
     FrameRecord record;
-    const char* fault = nullptr;
+    TableFault fault;
     RunEnd end;
     while (!end && NextFrameRecord(&reader, &record, &fault)) {
         // Each image entry starts without a sheet in use.
@@ -125,8 +125,8 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleOptions& options)
             ReadAhead(&ahead, reader, turns.heldId, turns.held);
         }
     }
-    if (!end && fault != nullptr) {
-        end = ReportTableFault(FaultIn(kImagesFile, fault));
+    if (!end && fault.reason != nullptr) {
+        end = ReportTableFault(fault);
     }
     ReportFramesKeptByName(turns.files);
     return end;

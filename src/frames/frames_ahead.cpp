@@ -48,7 +48,7 @@ bool TakeNextFrame(FramesAhead* ahead, std::vector<FrameToCut>* batch, int64_t* 
 {
     ImagesReader next = ahead->reader;
     FrameRecord record;
-    const char* fault = nullptr;
+    TableFault fault;
     if (!NextFrameRecord(&next, &record, &fault)) {
         ahead->stopped = true;
         ahead->stoppedAt = kNowhere;
@@ -61,7 +61,7 @@ bool TakeNextFrame(FramesAhead* ahead, std::vector<FrameToCut>* batch, int64_t* 
     auto found = ahead->names.find(record.name);
     std::shared_ptr<const FBitmap> sheet;
     // The name is followed by its NUL in the table.
-    if (record.fault != nullptr || found == ahead->names.end() ||
+    if (record.fault.reason != nullptr || found == ahead->names.end() ||
         !IsAcceptableImageSize(record.width, record.height) || !IsSafeOutputName(record.name.data()) ||
         !SheetAtTurn(ahead, *found->second, &sheet)) {
         ahead->stopped = true;

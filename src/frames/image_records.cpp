@@ -39,9 +39,9 @@ ImagesReader StartImageRecords(TableBytes bytes, size_t entryCount)
     return reader;
 }
 
-bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, const char** fault)
+bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, TableFault* fault)
 {
-    *fault = nullptr;
+    *fault = TableFault{};
     bool startsEntry = false;
     while (reader->framesLeft <= 0) {
         if (reader->entriesLeft == 0 || !SkipBytes(&reader->cursor, kSkippedBeforeFrames) ||
@@ -59,15 +59,15 @@ bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, const char** fau
     record->startsEntry = startsEntry;
     const NameRead read = TakeName(&reader->cursor, &record->name);
     if (read != NameRead::kOk) {
-        *fault = read == NameRead::kTooLong ? NameFault(read) : kFrameCutShort;
-    } else {
-        record->fault = TakeFrameBody(&reader->cursor, record);
+        *fault = FaultIn(kImagesFile, read == NameRead::kTooLong ? NameFault(read) : kFrameCutShort);
+    } else if (const char* reason = TakeFrameBody(&reader->cursor, record)) {
+        record->fault = FaultAfterName(kImagesFile, reason, record->name);
     }
-    if (*fault != nullptr || record->fault != nullptr) {
+    if (fault->reason != nullptr || record->fault.reason != nullptr) {
         reader->entriesLeft = 0;
         reader->framesLeft = 0;
     }
-    return *fault == nullptr;
+    return fault->reason == nullptr;
 }
 
 Piece PieceOf(const FrameRecord& record, int32_t i)

@@ -26,8 +26,9 @@ struct FrameRecord {
     int32_t height = 0;
     const unsigned char* pieces = nullptr;  // pieceCount records, when positive
     bool startsEntry = false;               // the first frame of its image entry
-    // Set when the record is malformed after its name; the table ends there.
-    const char* fault = nullptr;
+    // Set when the record is malformed after its name (which is followed by
+    // its NUL in the table); the table ends there.
+    TableFault fault;
 };
 
 struct ImagesReader {
@@ -40,9 +41,9 @@ ImagesReader StartImageRecords(TableBytes bytes, size_t entryCount);
 
 // The next frame record, image entries being read as they come.  False when no
 // frame is left, and at a fault before a frame's name, which then goes into
-// *fault.  A reader is a plain value: a copy reads ahead from where the
+// *fault (its reason stays null otherwise).  A reader is a plain value: a copy reads ahead from where the
 // original stands without moving it.
-bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, const char** fault);
+bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, TableFault* fault);
 
 // Piece `i` (0 <= i < pieceCount) of a well-formed record.
 Piece PieceOf(const FrameRecord& record, int32_t i);

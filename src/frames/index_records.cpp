@@ -27,9 +27,9 @@ size_t IndexRecordsAtMost(const IndexReader& reader)
     return std::min(static_cast<size_t>(reader.left), reader.cursor.Remaining() / kSmallestEntry);
 }
 
-bool NextIndexRecord(IndexReader* reader, IndexRecord* record, const char** fault)
+bool NextIndexRecord(IndexReader* reader, IndexRecord* record, TableFault* fault)
 {
-    *fault = nullptr;
+    *fault = TableFault{};
     if (reader->left <= 0) {
         return false;
     }
@@ -37,18 +37,18 @@ bool NextIndexRecord(IndexReader* reader, IndexRecord* record, const char** faul
     *record = IndexRecord{};
     record->offset = reader->cursor.offset;
     if (!TakeLe32(&reader->cursor, &record->id)) {
-        *fault = kCutShort;
+        *fault = FaultIn(kIndexFile, kCutShort);
         reader->left = 0;
         return false;
     }
     const NameRead read = TakeName(&reader->cursor, &record->name);
     if (read != NameRead::kOk) {
-        *fault = NameFault(read);
+        *fault = FaultIn(kIndexFile, NameFault(read));
         reader->left = 0;
         return false;
     }
     if (!SkipBytes(&reader->cursor, kSkippedAfterName)) {
-        record->fault = kCutShort;
+        record->fault = FaultAfterName(kIndexFile, kCutShort, record->name);
         reader->left = 0;
     }
     return true;

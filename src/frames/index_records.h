@@ -16,7 +16,7 @@ struct IndexRecord {
     uint32_t id = 0;
     std::string_view name;
     // Set when the entry is cut short after its name; the table ends there.
-    const char* fault = nullptr;
+    TableFault fault;
 };
 
 struct IndexReader {
@@ -33,5 +33,5 @@ IndexReader StartIndexRecords(TableBytes bytes);
 size_t IndexRecordsAtMost(const IndexReader& reader);
 
 // The next entry.  False at the end of the table, and at a fault before an
-// entry's name, which then goes into *fault.
-bool NextIndexRecord(IndexReader* reader, IndexRecord* record, const char** fault);
+// entry's name, which then goes into *fault (its reason stays null otherwise).
+bool NextIndexRecord(IndexReader* reader, IndexRecord* record, TableFault* fault);

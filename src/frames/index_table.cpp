@@ -18,10 +18,9 @@ bool ResolveIndexTable(TableBytes index, TableBytes anims, IndexTable* table, Ta
     table->reserve(IndexRecordsAtMost(reader));
     const AnimationIndex animations = IndexAnimations(anims);
     IndexRecord record;
-    const char* beforeName = nullptr;
-    while (NextIndexRecord(&reader, &record, &beforeName)) {
-        if (record.fault != nullptr) {
-            *fault = TableFault{kIndexFile, record.fault, true, record.name};
+    while (NextIndexRecord(&reader, &record, fault)) {
+        if (record.fault.reason != nullptr) {
+            *fault = record.fault;
             return false;
         }
         IndexEntry entry;
@@ -35,17 +34,13 @@ bool ResolveIndexTable(TableBytes index, TableBytes anims, IndexTable* table, Ta
         case AnimationLookup::kNotFound:
             break;
         case AnimationLookup::kMalformed:
-            *fault = TableFault{kAnimsFile, animations.fault, true, record.name};
+            *fault = FaultAfterName(kAnimsFile, animations.fault, record.name);
             return false;
         }
         entry.name = record.name;
         table->push_back(std::move(entry));
     }
-    if (beforeName != nullptr) {
-        *fault = FaultIn(kIndexFile, beforeName);
-        return false;
-    }
-    return true;
+    return fault->reason == nullptr;
 }
 
 RunEnd ReportTableFault(const TableFault& fault)

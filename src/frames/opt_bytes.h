@@ -38,6 +38,14 @@ inline TableFault FaultIn(const char* file, const char* reason)
     return fault;
 }
 
+inline TableFault FaultAfterName(const char* file, const char* reason, std::string_view name)
+{
+    TableFault fault = FaultIn(file, reason);
+    fault.afterName = true;
+    fault.name = name;
+    return fault;
+}
+
 struct TableCursor {
     TableBytes bytes;
     size_t offset = 0;

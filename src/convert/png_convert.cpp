@@ -50,6 +50,53 @@ RunEnd PnmUnreadable(const char* name, const std::string& problem)
     return RunEndsWith(kFailedRun);
 }
 
+// The sheet's bitmap bmpName and its JPEG file, from the converter's output.
+RunEnd WriteSheet(const char* name, uint32_t id, const char* bmpName, FilePtr pnm, const PngConvertOptions& options)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string problem;
+    if (!ReadPnmHeader(pnm.get(), &width, &height, &problem)) {
+        return PnmUnreadable(name, problem);
+    }
+    std::string jpegName;
+    bool converted = false;
+    // The picture's samples serve as they are read: the bitmap and the JPEG
+    // data are the ones its FBitmap would give.  A picture that cannot be
+    // held so goes through the FBitmap, which says why it cannot be held.
+    std::unique_ptr<unsigned char[]> samples;
+    if (FitsPixelLimit(width, height)) {
+        samples = TryAllocateForOverwrite<unsigned char>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    }
+    if (samples != nullptr) {
+        ReadPnmSamples(pnm.get(), samples.get(), static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        pnm.reset();
+        const unsigned char* rgb = samples.get();
+        // The sheet's JPEG data is encoded on the worker while its bitmap is
+        // written.
+        WorkerJob<PreparedJpeg> encoding =
+            RunOnWorker(options.worker, [rgb, width, height] { return EncodeJpegRgbRows(rgb, width, height); });
+        const bool saved = SaveRgbRowsAsBmp(rgb, width, height, bmpName);
+        PreparedJpeg prepared = TakeJobResult(&encoding);
+        samples.reset();
+        // A bitmap that was not written may be an older file of that name.
+        bool wrotePrepared = false;
+        converted = ConvertBmpToJpeg(bmpName, &jpegName, {saved ? &prepared : nullptr, saved, &wrotePrepared});
+        if (converted && wrotePrepared && options.sheetWritten) {
+            options.sheetWritten(id, std::move(prepared.data), width, height);
+        }
+    } else {
+        FBitmap image;
+        if (!ReadPnmPixels(pnm.get(), width, height, &image, &problem)) {
+            return PnmUnreadable(name, problem);
+        }
+        pnm.reset();
+        image.Save(bmpName);
+        converted = ConvertBmpToJpeg(bmpName, &jpegName);
+    }
+    return converted ? RunGoesOn() : RunEndsWith(kFailedRun);
+}
+
 }  // namespace
 
 std::string ConverterHome()
@@ -101,50 +148,8 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
 
     char bmpName[16];
     std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", id);
-    int32_t width = 0;
-    int32_t height = 0;
-    std::string problem;
-    if (!ReadPnmHeader(pnm.get(), &width, &height, &problem)) {
-        return PnmUnreadable(name, problem);
-    }
-    std::string jpegName;
-    bool converted = false;
-    // The picture's samples serve as they are read: the bitmap and the JPEG
-    // data are the ones its FBitmap would give.  A picture that cannot be
-    // held so goes through the FBitmap, which says why it cannot be held.
-    std::unique_ptr<unsigned char[]> samples;
-    if (FitsPixelLimit(width, height)) {
-        samples = TryAllocateForOverwrite<unsigned char>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    }
-    if (samples != nullptr) {
-        ReadPnmSamples(pnm.get(), samples.get(), static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-        pnm.reset();
-        const unsigned char* rgb = samples.get();
-        // The sheet's JPEG data is encoded on the worker while its bitmap is
-        // written.
-        WorkerJob<PreparedJpeg> encoding =
-            RunOnWorker(options.worker, [rgb, width, height] { return EncodeJpegRgbRows(rgb, width, height); });
-        const bool saved = SaveRgbRowsAsBmp(rgb, width, height, bmpName);
-        PreparedJpeg prepared = TakeJobResult(&encoding);
-        samples.reset();
-        // A bitmap that was not written may be an older file of that name.
-        bool wrotePrepared = false;
-        converted = ConvertBmpToJpeg(bmpName, &jpegName,
-                                     {saved ? &prepared : nullptr, saved, &wrotePrepared});
-        if (converted && wrotePrepared && options.sheetWritten) {
-            options.sheetWritten(id, std::move(prepared.data), width, height);
-        }
-    } else {
-        FBitmap image;
-        if (!ReadPnmPixels(pnm.get(), width, height, &image, &problem)) {
-            return PnmUnreadable(name, problem);
-        }
-        pnm.reset();
-        image.Save(bmpName);
-        converted = ConvertBmpToJpeg(bmpName, &jpegName);
-    }
-    if (!converted) {
-        return RunEndsWith(kFailedRun);
+    if (RunEnd end = WriteSheet(name, id, bmpName, std::move(pnm), options)) {
+        return end;
     }
     RemoveFile(bmpName);
     RemoveFile(pngPath.c_str());

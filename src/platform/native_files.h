@@ -1,6 +1,6 @@
 // The system calls under the file services, one set per platform, that the
 // code both platforms share (files_common.cpp, raw_file_common.cpp,
-// process_common.cpp) is written over.  Only
+// mapped_file_common.cpp, process_common.cpp) is written over.  Only
 // src/platform includes this header.
 //
 // A descriptor here is the C runtime's: a POSIX file descriptor, or on
@@ -99,6 +99,14 @@ bool ResizeDescriptor(int fd, int64_t size);
 // could close a descriptor that another open has since reused); false on
 // that error.
 bool CloseDescriptor(int fd);
+
+// mapped_file.cpp / mapped_file_win32.cpp ------------------------------------
+
+// A read-only view of the first `size` bytes (more than 0) of the regular
+// file open as `fd`; null when the system cannot map it.  The view stays
+// valid after fd is closed, until FileViewUnmapper (mapped_file.h) releases
+// it.
+const unsigned char* MapDescriptor(int fd, size_t size);
 
 // process.cpp / process_win32.cpp --------------------------------------------
 

@@ -1,4 +1,4 @@
-// The POSIX descriptor calls under RawFile (native_files.h).
+// The POSIX descriptor calls under RawFile and MappedFile (native_files.h).
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-// The Windows descriptor calls under RawFile (native_files.h), over
-// the C runtime's descriptors.
+// The Windows descriptor calls under RawFile and MappedFile
+// (native_files.h), over the C runtime's descriptors.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>

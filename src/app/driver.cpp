@@ -1,7 +1,5 @@
 #include "app/driver.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +17,6 @@
 #include "platform/worker_pool.h"
 
 namespace {
-
-// Opens the container for reading; a directory is no container.
-FILE* OpenContainer(const char* path)
-{
-    FILE* file = std::fopen(path, "rb");
-    struct stat info{};
-    if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
 
 // How the run may use the machine; neither changes a file or a line.
 struct RunSettings {
@@ -108,10 +94,7 @@ int RunExtractor(int argc, char** argv)
 
     // The container is opened first, so that no file this run deletes or
     // writes, from the tables below on, can be the container itself.
-    FilePtr container(OpenContainer(path));
-    if (container && !ProtectFile(container.get())) {
-        container.reset();
-    }
+    FilePtr container = OpenProtectedContainer(path);
 
     // Option tables of an earlier run must not be taken for this container's.
     RemoveFile("-ANIMS.OPT");

@@ -1,6 +1,6 @@
+// The POSIX system calls of the file services (native_files.h) and the
+// operations of files.h that are nothing but system calls.
 #include "platform/files.h"
-
-#include "platform/posix_open.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,73 +9,110 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
-#include <utility>
 
-std::string NativePath(const char* name)
-{
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return path;
-}
+#include "platform/native_files.h"
+
+const char kPathSeparators[] = "/";
 
 namespace {
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-// The container's identity, recorded once by ProtectFile and only read
-// afterwards.
-std::optional<FileIdentity> protectedFile;
-
-bool IsProtected(const struct stat& info)
+void Describe(const struct stat& info, FileFacts* facts)
 {
-    return protectedFile && info.st_dev == protectedFile->device && info.st_ino == protectedFile->inode;
+    *facts = FileFacts{};
+    facts->kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
+                  : S_ISDIR(info.st_mode) ? FileKind::kDirectory
+                                          : FileKind::kOther;
+    facts->identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    facts->size = static_cast<int64_t>(info.st_size);
+}
+
+int OpenRetrying(const char* path, int flags)
+{
+    int fd = -1;
+    do {
+        fd = open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 }  // namespace
 
-bool ProtectFile(FILE* stream)
+bool DescribeDescriptor(int fd, FileFacts* facts)
 {
     struct stat info{};
-    if (fstat(fileno(stream), &info) != 0) {
+    if (fstat(fd, &info) != 0) {
         return false;
     }
-    protectedFile = FileIdentity{info.st_dev, info.st_ino};
+    Describe(info, facts);
     return true;
 }
 
-bool IsProtectedFile(const char* path)
+bool DescribeStream(FILE* stream, FileFacts* facts)
+{
+    return DescribeDescriptor(fileno(stream), facts);
+}
+
+bool DescribePath(const char* path, FileFacts* facts)
 {
     struct stat info{};
-    return protectedFile && stat(path, &info) == 0 && IsProtected(info);
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    Describe(info, facts);
+    return true;
 }
 
-bool RemoveFile(const char* path)
+int OpenOutputDescriptor(const char* path, bool empty, bool* existed)
 {
-    return !IsProtectedFile(path) && unlink(path) == 0;
+    *existed = false;
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) {
+        return fd;
+    }
+    // The name exists (or is a link to a file that may not): open it
+    // without emptying it first, so that the protected file can be
+    // recognised before a single byte of it is lost.
+    fd = OpenRetrying(path, O_WRONLY | O_CREAT);
+    if (fd < 0) {
+        return -1;
+    }
+    if (!IsWritableTarget(fd, nullptr) || (empty && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return -1;
+    }
+    *existed = true;
+    return fd;
 }
 
-bool MakeDirectory(const char* path)
+int OpenExistingOutputDescriptor(const char* path, bool* existed, int64_t* size)
 {
-    return mkdir(path, 0777) == 0;
+    *existed = false;
+    *size = 0;
+    // The existing file is opened first, and only a name that is not there
+    // goes the creating way.
+    const int fd = OpenRetrying(path, O_WRONLY);
+    if (fd < 0) {
+        return errno == ENOENT ? OpenOutputDescriptor(path, false, existed) : -1;
+    }
+    if (!IsWritableTarget(fd, size)) {
+        close(fd);
+        return -1;
+    }
+    *existed = true;
+    return fd;
 }
 
-bool MoveFileNoReplace(const char* from, const char* to)
+FILE* OpenOutputStream(int fd)
 {
-    // Neither way of the move ever replaces an existing target, so the
-    // protected file cannot be the target's victim; only moving it away is
-    // refused.
-    return !IsProtectedFile(from) && MoveOwnFileNoReplace(from, to);
+    return fdopen(fd, "wb");
 }
 
-bool MoveOwnFileNoReplace(const char* from, const char* to)
+bool DeleteName(const char* path)
+{
+    return unlink(path) == 0;
+}
+
+bool MoveWithoutReplacing(const char* from, const char* to)
 {
     // renameat2 with RENAME_NOREPLACE is atomic, but not every file system
     // has it; a hard link followed by removing the old name never replaces
@@ -95,88 +132,14 @@ bool MoveOwnFileNoReplace(const char* from, const char* to)
     return true;
 }
 
-void OutputFileDiscard::operator()(FILE* file) const
+bool MoveReplacing(const char* from, const char* to)
 {
-    std::fclose(file);
-    RemoveFile(path.c_str());
+    return rename(from, to) == 0;
 }
 
-int OpenOutputDescriptor(const char* path, bool empty, bool* existed)
+bool MakeDirectory(const char* path)
 {
-    *existed = false;
-    int fd = -1;
-    do {
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != EEXIST) {
-        return fd;
-    }
-    // The name exists (or is a link to a file that may not): open it
-    // without emptying it first, so that the protected file can be
-    // recognised before a single byte of it is lost.
-    do {
-        fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat target{};
-    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target) ||
-        (empty && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return -1;
-    }
-    *existed = true;
-    return fd;
-}
-
-int OpenExistingOutputDescriptor(const char* path, bool* existed, int64_t* size)
-{
-    *existed = false;
-    *size = 0;
-    int fd = -1;
-    do {
-        fd = open(path, O_WRONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return errno == ENOENT ? OpenOutputDescriptor(path, false, existed) : -1;
-    }
-    struct stat target{};
-    if (fstat(fd, &target) != 0 || !S_ISREG(target.st_mode) || IsProtected(target)) {
-        close(fd);
-        return -1;
-    }
-    *existed = true;
-    *size = static_cast<int64_t>(target.st_size);
-    return fd;
-}
-
-OutputFile CreateOutputFile(const char* path)
-{
-    bool existed = false;
-    const int fd = OpenOutputDescriptor(path, true, &existed);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        RemoveFile(path);
-        return nullptr;
-    }
-    return OutputFile(file, OutputFileDiscard{path});
-}
-
-bool FinishOutputFile(OutputFile file)
-{
-    const std::string path = std::move(file.get_deleter().path);
-    FILE* stream = file.release();
-    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-    if (std::fclose(stream) != 0 || !flushed) {
-        RemoveFile(path.c_str());
-        return false;
-    }
-    return true;
+    return mkdir(path, 0777) == 0;
 }
 
 bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
@@ -196,17 +159,6 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
     const bool complete = errno == 0;
     closedir(directory);
     return complete;
-}
-
-bool IsDirectoryPath(const char* path)
-{
-    struct stat info{};
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool ReplaceFileWith(const char* from, const char* to)
-{
-    return rename(from, to) == 0;
 }
 
 int SeekFile(FILE* file, int64_t offset, int whence)

@@ -1,7 +1,10 @@
-// File-system operations of the platform layer (files.cpp for POSIX,
-// files_win32.cpp for Windows).  Every function that creates, empties,
-// replaces, moves or deletes a file checks it against the protected file (the
-// container of the run), so that no step can harm it.
+// File-system operations of the platform layer: files_common.cpp for what
+// both platforms share, over the system calls of files.cpp (POSIX) or
+// files_win32.cpp (Windows).  Every function that empties, replaces, moves or
+// deletes a file, or opens an existing one for writing, checks it against the
+// protected file (the container of the run), so that no step can harm it;
+// those that only ever create a name that is not there yet (MakeDirectory,
+// CreateTemporaryFile) need no check.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_ptr.h"
+
 // A name read from a container or an option table as a native path: both the
 // backslash and the slash separate directories, and become the platform's
 // separator.
 std::string NativePath(const char* name);
 
-// Records the identity of the open file `stream` (device and inode; volume
-// serial and file index where files have those) as the protected file, for
-// the rest of the process.  Called once, before any output is written and
-// before any thread starts; false when the identity cannot be read.
-bool ProtectFile(FILE* stream);
+// Opens the run's container for reading in binary mode and records its
+// identity (device and inode; volume serial and file index where files have
+// those) as the protected file, for the rest of the process.  Null, with
+// nothing recorded, when the file cannot be opened, is a directory or its
+// identity cannot be read.  Called once, before any output is written and
+// before any thread starts.
+FilePtr OpenProtectedContainer(const char* path);
 
-// True when `path` names the protected file (through any of its names).
+// True when `path` names the protected file (through any of its names).  The
+// one test the steps make themselves: to tell why an output was refused, and
+// before a file is written by a program out of the guard's reach.
 bool IsProtectedFile(const char* path);
 
 // Deletes a file; false when it could not be deleted or is the protected
@@ -64,7 +73,9 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names);
 
 // True when path names a directory (a symbolic link is followed).
 bool IsDirectoryPath(const char* path);
-// Moves a file to a new name, replacing a file of that name.
+
+// Moves a file to a new name, replacing a file of that name; false, with
+// both left as they are, when either is the protected file.
 bool ReplaceFileWith(const char* from, const char* to);
 
 // fseek and ftell with 64-bit positions.

@@ -1,3 +1,5 @@
+// The Windows system calls of the file services (native_files.h) and the
+// operations of files.h that are nothing but system calls.
 #include "platform/files.h"
 
 #include <windows.h>
@@ -6,81 +8,121 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <optional>
-#include <utility>
 
-std::string NativePath(const char* name)
-{
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
+#include "platform/native_files.h"
+
+const char kPathSeparators[] = "\\/";
 
 namespace {
 
-// A file's identity: the volume's serial number and the file index.
-struct FileIdentity {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-};
-
-bool IdentifyFile(HANDLE handle, FileIdentity* identity)
+bool DescribeHandle(HANDLE handle, FileFacts* facts)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+    *facts = FileFacts{};
+    if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
-    *identity = FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    // Pipes and devices have no file information: they stay kOther, with
+    // no identity.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info) == 0) {
+        return false;
+    }
+    facts->kind =
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory : FileKind::kRegular;
+    facts->identity =
+        FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    facts->size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     return true;
 }
 
-// The container's identity, recorded once by ProtectFile and only read
-// afterwards.
-std::optional<FileIdentity> protectedFile;
-
-bool IsProtected(const FileIdentity& identity)
+// Opens path for writing, without emptying it first, so that the protected
+// file can be recognised before a single byte of it is lost.
+int OpenForWriting(const char* path, bool empty, bool* existed, int64_t* size)
 {
-    return protectedFile && identity.volume == protectedFile->volume &&
-           identity.indexHigh == protectedFile->indexHigh && identity.indexLow == protectedFile->indexLow;
+    *existed = false;
+    *size = 0;
+    HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    const bool wasThere = GetLastError() == ERROR_ALREADY_EXISTS;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        if (!wasThere) {
+            DeleteFileA(path);
+        }
+        return -1;
+    }
+    if (wasThere && (!IsWritableTarget(fd, size) || (empty && !ResizeDescriptor(fd, 0)))) {
+        _close(fd);
+        *size = 0;
+        return -1;
+    }
+    *existed = wasThere;
+    return fd;
 }
 
 }  // namespace
 
-bool ProtectFile(FILE* stream)
+bool DescribeDescriptor(int fd, FileFacts* facts)
 {
-    FileIdentity identity;
-    if (!IdentifyFile(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &identity)) {
-        return false;
-    }
-    protectedFile = identity;
-    return true;
+    return DescribeHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), facts);
 }
 
-bool IsProtectedFile(const char* path)
+bool DescribeStream(FILE* stream, FileFacts* facts)
 {
-    if (!protectedFile) {
-        return false;
-    }
-    // Opened for no access at all, only to read its identity; directories
-    // need the backup-semantics flag.
+    return DescribeDescriptor(_fileno(stream), facts);
+}
+
+bool DescribePath(const char* path, FileFacts* facts)
+{
+    // Opened for no access at all, only to read its facts; directories need
+    // the backup-semantics flag.
     HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    FileIdentity identity;
-    const bool known = IdentifyFile(handle, &identity);
+    const bool known = DescribeHandle(handle, facts);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
     }
-    return known && IsProtected(identity);
+    return known;
 }
 
-bool RemoveFile(const char* path)
+int OpenOutputDescriptor(const char* path, bool empty, bool* existed)
 {
-    return !IsProtectedFile(path) && DeleteFileA(path) != 0;
+    int64_t size = 0;
+    return OpenForWriting(path, empty, existed, &size);
+}
+
+int OpenExistingOutputDescriptor(const char* path, bool* existed, int64_t* size)
+{
+    // OPEN_ALWAYS serves an existing name and a new one alike.
+    return OpenForWriting(path, false, existed, size);
+}
+
+FILE* OpenOutputStream(int fd)
+{
+    return _fdopen(fd, "wb");
+}
+
+bool DeleteName(const char* path)
+{
+    return DeleteFileA(path) != 0;
+}
+
+bool MoveWithoutReplacing(const char* from, const char* to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
+    return MoveFileA(from, to) != 0;
+}
+
+bool MoveReplacing(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool MakeDirectory(const char* path)
@@ -88,23 +130,23 @@ bool MakeDirectory(const char* path)
     return CreateDirectoryA(path, nullptr) != 0;
 }
 
-bool MoveFileNoReplace(const char* from, const char* to)
+bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
 {
-    if (IsProtectedFile(from) || IsProtectedFile(to)) {
+    names->clear();
+    WIN32_FIND_DATAA entry{};
+    HANDLE search = FindFirstFileA((std::string(path) + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
         return false;
     }
-    return MoveOwnFileNoReplace(from, to);
-}
-
-bool MoveOwnFileNoReplace(const char* from, const char* to)
-{
-    // Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
-    return MoveFileA(from, to) != 0;
-}
-
-bool ReplaceFileWith(const char* from, const char* to)
-{
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    do {
+        const std::string name(entry.cFileName);
+        if (name != "." && name != "..") {
+            names->push_back(name);
+        }
+    } while (FindNextFileA(search, &entry) != 0);
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return complete;
 }
 
 int SeekFile(FILE* file, int64_t offset, int whence)
@@ -115,54 +157,6 @@ int SeekFile(FILE* file, int64_t offset, int whence)
 int64_t TellFile(FILE* file)
 {
     return _ftelli64(file);
-}
-
-void OutputFileDiscard::operator()(FILE* file) const
-{
-    std::fclose(file);
-    RemoveFile(path.c_str());
-}
-
-OutputFile CreateOutputFile(const char* path)
-{
-    // Open without truncating first, so that the protected file can be
-    // recognised before a single byte of it is lost.
-    HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return nullptr;
-    }
-    FileIdentity target;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !IdentifyFile(handle, &target) || IsProtected(target) ||
-        SetEndOfFile(handle) == 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        RemoveFile(path);
-        return nullptr;
-    }
-    FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) {
-        _close(fd);
-        RemoveFile(path);
-        return nullptr;
-    }
-    return OutputFile(file, OutputFileDiscard{path});
-}
-
-bool FinishOutputFile(OutputFile file)
-{
-    const std::string path = std::move(file.get_deleter().path);
-    FILE* stream = file.release();
-    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-    if (std::fclose(stream) != 0 || !flushed) {
-        RemoveFile(path.c_str());
-        return false;
-    }
-    return true;
 }
 
 int CreateTemporaryFile(std::string* pattern)
@@ -185,29 +179,4 @@ int CreateTemporaryFile(std::string* pattern)
         }
     }
     return -1;
-}
-
-bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
-{
-    names->clear();
-    WIN32_FIND_DATAA entry{};
-    HANDLE search = FindFirstFileA((std::string(path) + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    do {
-        const std::string name(entry.cFileName);
-        if (name != "." && name != "..") {
-            names->push_back(name);
-        }
-    } while (FindNextFileA(search, &entry) != 0);
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(search);
-    return complete;
-}
-
-bool IsDirectoryPath(const char* path)
-{
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

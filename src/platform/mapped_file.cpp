@@ -1,55 +1,17 @@
+// The POSIX views of MappedFile (mapped_file.h, native_files.h).
 #include "platform/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <utility>
+#include "platform/native_files.h"
 
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)),
-      mapping(std::exchange(other.mapping, nullptr))
+void FileViewUnmapper::operator()(const unsigned char* view) const
 {
+    munmap(const_cast<unsigned char*>(view), length);
 }
 
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
+const unsigned char* MapDescriptor(int fd, size_t size)
 {
-    if (this != &other) {
-        this->~MappedFile();
-        data = std::exchange(other.data, nullptr);
-        size = std::exchange(other.size, 0);
-        mapping = std::exchange(other.mapping, nullptr);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile()
-{
-    if (mapping != nullptr) {
-        munmap(mapping, size);
-    }
-    data = nullptr;
-    size = 0;
-    mapping = nullptr;
-}
-
-bool MapFileForReading(const char* path, MappedFile* file)
-{
-    *file = MappedFile();
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info{};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            file->mapping = mapped;
-            file->data = static_cast<const unsigned char*>(mapped);
-            file->size = static_cast<size_t>(info.st_size);
-        }
-    }
-    close(fd);
-    return true;
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    return view == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(view);
 }

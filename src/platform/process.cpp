@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/native_files.h"
+
 extern char** environ;
 
 ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args)
@@ -55,18 +57,12 @@ ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string
     return outcome;
 }
 
-std::string RunningProgramDirectory()
+std::string RunningProgramFile()
 {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof path) {
         return "";
     }
-    std::string directory(path, static_cast<size_t>(length));
-    const size_t slash = directory.rfind('/');
-    if (slash == std::string::npos) {
-        return "";
-    }
-    directory.resize(slash == 0 ? 1 : slash);
-    return directory;
+    return std::string(path, static_cast<size_t>(length));
 }

@@ -7,8 +7,10 @@
 // How a started program ended, in terms every platform can give.
 enum class ProgramEnd {
     kExited,      // it ran and exited; `code` is its exit status
-    kKilled,      // a signal ended it; `code` is the signal number
-    kNotStarted,  // it could not be started; `code` is the system's error number
+    kKilled,      // a signal (POSIX) or an exception (Windows) ended it;
+                  // `code` is its number
+    kNotStarted,  // it could not be started, or its end could not be
+                  // learned; `code` is the system's error number
 };
 
 struct ProgramOutcome {
@@ -28,5 +30,6 @@ struct ProgramOutcome {
 ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args);
 
 // The directory holding the running program's own file, without a trailing
-// separator; empty when the system cannot tell.
+// separator but for a root directory ("/", "C:\"); empty when the system
+// cannot tell.
 std::string RunningProgramDirectory();

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/native_files.h"
+
 namespace {
 
 // Appends `arg` to a command line so that the program's start-up code splits
@@ -119,18 +121,12 @@ ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string
     return outcome;
 }
 
-std::string RunningProgramDirectory()
+std::string RunningProgramFile()
 {
     char path[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path) {
         return "";
     }
-    std::string directory(path, length);
-    const size_t separator = directory.find_last_of("\\/");
-    if (separator == std::string::npos) {
-        return "";
-    }
-    directory.resize(separator);
-    return directory;
+    return std::string(path, length);
 }

@@ -1,6 +1,8 @@
-// RawFile: an unbuffered file descriptor that closes itself.  The raster
-// readers open their files read-only through it, and the JPEG decoding step
-// writes its BMP rows at their own offsets with it.
+// RawFile: an unbuffered file descriptor that closes itself, the same on
+// both platforms (raw_file_common.cpp over the system calls of raw_file.cpp
+// or raw_file_win32.cpp).  The raster readers open their files read-only
+// through it; the BMP writer and the JPEG decoding step write their rows at
+// their own offsets with it.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +17,16 @@ public:
     RawFile& operator=(const RawFile&) = delete;
 
     // Opens an existing file for reading only, in binary (there is no text
-    // mode here).  False when it cannot be opened.
+    // mode here); on Windows shared for reading, writing and deleting.
+    // False when it cannot be opened.
     bool OpenForReading(const char* path);
     // Creates the file, or takes an existing one, for writing only; once
-    // closed, the file holds exactly the bytes written, up to the end of the
-    // last write (an existing file's longer contents are cut there).  False,
-    // with the file untouched, when it cannot be opened, is no regular file
-    // or is the protected file (platform/files.h).  A file opened here that
-    // is not closed with a successful Close() (a writer that gave up on it)
-    // is removed: a file not written completely never stays under its name.
+    // closed, the file ends where the furthest write ended (an existing file
+    // is cut there only when it was longer).  False, with the file
+    // untouched, when it cannot be opened, is no regular file or is the
+    // protected file (platform/files.h).  A file opened here that is not
+    // closed with a successful Close() (a writer that gave up on it) is
+    // removed: a file not written completely never stays under its name.
     bool CreateForWriting(const char* path);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -40,7 +43,8 @@ public:
     int64_t Seek(int64_t offset, int whence);
     // Writes all `count` bytes at `offset` without moving the position.
     bool WriteAt(int64_t offset, const void* data, size_t count);
-    // Closes the descriptor; false when closing reports an error (such as a
+    // Cuts a file taken for writing where the writing ended, then closes the
+    // descriptor; false when cutting or closing reports an error (such as a
     // write that could not be completed), and then a file created for
     // writing is removed.
     bool Close();

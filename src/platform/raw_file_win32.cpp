@@ -1,135 +1,80 @@
-#include "platform/raw_file.h"
-
+// The Windows descriptor calls under RawFile and MappedFile
+// (native_files.h), over the C runtime's descriptors.
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 
-#include "platform/files.h"
+#include "platform/native_files.h"
 
-RawFile::~RawFile()
+namespace {
+
+// The runtime reads and writes at most INT_MAX bytes a call.
+unsigned ChunkOf(size_t count)
 {
-    if (fd_ >= 0 && !createdPath_.empty()) {
-        _close(fd_);
-        fd_ = -1;
-        RemoveFile(createdPath_.c_str());
-        return;
-    }
-    Close();
+    return static_cast<unsigned>(count < INT_MAX ? count : INT_MAX);
 }
 
-bool RawFile::OpenForReading(const char* path)
+// The runtime has no positioned read or write: seek there, make the call,
+// and seek back again.
+template <typename Call>
+int64_t AtOffset(int fd, int64_t offset, Call call)
 {
-    Close();
-    fd_ = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    return fd_ >= 0;
-}
-
-bool RawFile::CreateForWriting(const char* path)
-{
-    Close();
-    // Opened without emptying it, so that the protected file can be
-    // recognised before a single byte of it is lost; an existing file keeps
-    // its contents until Close() cuts them at the end of what was written.
-    writtenEnd_ = 0;
-    fd_ = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    existed_ = fd_ < 0 && errno == EEXIST;
-    if (existed_) {
-        fd_ = _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-    }
-    struct _stat64 info{};
-    if (fd_ >= 0 && (_fstat64(fd_, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG || IsProtectedFile(path))) {
-        _close(fd_);
-        fd_ = -1;
-    }
-    if (fd_ >= 0) {
-        createdPath_ = path;
-    }
-    return fd_ >= 0;
-}
-
-size_t RawFile::Read(void* buffer, size_t count)
-{
-    if (fd_ < 0) {
-        return 0;
-    }
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const size_t chunk = count - done < INT_MAX ? count - done : INT_MAX;
-        const int got = _read(fd_, bytes + done, static_cast<unsigned>(chunk));
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
-
-size_t RawFile::ReadAt(int64_t offset, void* buffer, size_t count)
-{
-    // The runtime has no positioned read: seek there and back again.
-    const int64_t here = fd_ < 0 ? -1 : _lseeki64(fd_, 0, SEEK_CUR);
-    if (here < 0 || offset < 0 || _lseeki64(fd_, offset, SEEK_SET) < 0) {
-        return 0;
-    }
-    const size_t done = Read(buffer, count);
-    _lseeki64(fd_, here, SEEK_SET);
-    return done;
-}
-
-int64_t RawFile::Seek(int64_t offset, int whence)
-{
-    if (fd_ < 0) {
+    const int64_t here = _lseeki64(fd, 0, SEEK_CUR);
+    if (here < 0 || _lseeki64(fd, offset, SEEK_SET) < 0) {
         return -1;
     }
-    return _lseeki64(fd_, offset, whence);
+    const int64_t moved = call();
+    _lseeki64(fd, here, SEEK_SET);
+    return moved;
 }
 
-bool RawFile::WriteAt(int64_t offset, const void* data, size_t count)
+}  // namespace
+
+int OpenInputDescriptor(const char* path)
 {
-    const int64_t here = fd_ < 0 ? -1 : _lseeki64(fd_, 0, SEEK_CUR);
-    if (here < 0 || offset < 0 || _lseeki64(fd_, offset, SEEK_SET) < 0) {
-        return false;
+    // Shared for reading, writing and deleting, so that other steps use the
+    // file as if it were not open; the handle is not inherited.
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
     }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    bool written = true;
-    while (done < count) {
-        const size_t chunk = count - done < INT_MAX ? count - done : INT_MAX;
-        const int put = _write(fd_, bytes + done, static_cast<unsigned>(chunk));
-        if (put <= 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<size_t>(put);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
     }
-    _lseeki64(fd_, here, SEEK_SET);
-    if (written) {
-        writtenEnd_ = std::max(writtenEnd_, offset + static_cast<int64_t>(count));
-    }
-    return written;
+    return fd;
 }
 
-bool RawFile::Close()
+int64_t ReadDescriptor(int fd, void* buffer, size_t count)
 {
-    if (fd_ < 0) {
-        return true;
-    }
-    // A file that was there before ends where the writing ended.
-    bool closed = createdPath_.empty() || !existed_ || _chsize_s(fd_, writtenEnd_) == 0;
-    if (_close(fd_) != 0) {
-        closed = false;
-    }
-    fd_ = -1;
-    existed_ = false;
-    if (!closed && !createdPath_.empty()) {
-        RemoveFile(createdPath_.c_str());
-    }
-    createdPath_.clear();
-    return closed;
+    return _read(fd, buffer, ChunkOf(count));
+}
+
+int64_t ReadDescriptorAt(int fd, int64_t offset, void* buffer, size_t count)
+{
+    return AtOffset(fd, offset, [&] { return _read(fd, buffer, ChunkOf(count)); });
+}
+
+int64_t WriteDescriptorAt(int fd, int64_t offset, const void* data, size_t count)
+{
+    return AtOffset(fd, offset, [&] { return _write(fd, data, ChunkOf(count)); });
+}
+
+int64_t SeekDescriptor(int fd, int64_t offset, int whence)
+{
+    return _lseeki64(fd, offset, whence);
+}
+
+bool ResizeDescriptor(int fd, int64_t size)
+{
+    return _chsize_s(fd, size) == 0;
+}
+
+bool CloseDescriptor(int fd)
+{
+    return _close(fd) == 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,21 +12,13 @@
 #include "platform/raw_file.h"
 #include "support/tool_runner.h"
 
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 TEST(NativePath, UsesThePlatformSeparator)
 {
     EXPECT_EQ(NativePath("sub\\dir/a.txt"), OnWindows() ? "sub\\dir\\a.txt" : "sub/dir/a.txt");
     EXPECT_EQ(NativePath("plain"), "plain");
 }
 
-TEST(MoveFileNoReplace, NeverReplacesAnExistingTarget)
+TEST(MoveFileNoReplace, NeverReplacesAnExistingTargetButReplaceFileWithDoes)
 {
     TempDir dir;
     WriteFileText(dir.File("new"), "new");
@@ -37,6 +30,10 @@ TEST(MoveFileNoReplace, NeverReplacesAnExistingTarget)
     EXPECT_TRUE(MoveFileNoReplace(dir.File("new").c_str(), dir.File("moved").c_str()));
     EXPECT_EQ(ReadFileText(dir.File("moved")), "new");
     EXPECT_FALSE(FileExists(dir.File("new")));
+
+    EXPECT_TRUE(ReplaceFileWith(dir.File("moved").c_str(), dir.File("old").c_str()));
+    EXPECT_EQ(ReadFileText(dir.File("old")), "new");
+    EXPECT_FALSE(FileExists(dir.File("moved")));
 }
 
 TEST(CreateOutputFile, EmptiesOrdinaryFilesButNoDirectory)
@@ -82,10 +79,54 @@ TEST(CreateOutputFile, AFileGivenUpOnOrNotWrittenCompletelyIsRemoved)
     EXPECT_EQ(ReadFileText(dir.File("raw")), "ab");
 }
 
+// A file written over ends where the furthest write ended, whatever its
+// length was.
+TEST(RawFile, AFileWrittenOverEndsWhereTheWritingEnded)
+{
+    struct Write {
+        int64_t offset;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<Write> writes;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"longer_file_cut", "old contents", {{0, "new"}}, "new"},
+        {"shorter_file_grows", "ab", {{0, "longer"}}, "longer"},
+        {"same_length", "abc", {{0, "xyz"}}, "xyz"},
+        {"bytes_before_the_write_stay", "abcdef", {{2, "Z"}}, "abZ"},
+        {"furthest_write_not_last", "abcdefgh", {{4, "E"}, {0, "AB"}}, "ABcdE"},
+        {"nothing_written", "abc", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("file");
+        WriteFileText(path, c.before);
+        RawFile raw;
+        ASSERT_TRUE(raw.CreateForWriting(path.c_str()));
+        for (const Write& w : c.writes) {
+            EXPECT_TRUE(raw.WriteAt(w.offset, w.text.data(), w.text.size()));
+        }
+        EXPECT_TRUE(raw.Close());
+        EXPECT_EQ(ReadFileText(path), c.after);
+    }
+}
+
 // The protected file is recorded once for the process; it lives as long as
 // the process, so that no later file can take its identity.
-TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
+TEST(ProtectedFile, IsNeverCreatedEmptiedMovedReplacedOrDeleted)
 {
+    // Neither a directory nor a missing file is a container; refusing them
+    // protects nothing.
+    TempDir dir;
+    EXPECT_EQ(OpenProtectedContainer(dir.path().c_str()), nullptr);
+    EXPECT_EQ(OpenProtectedContainer(dir.File("missing").c_str()), nullptr);
+    EXPECT_FALSE(IsProtectedFile(dir.path().c_str()));
+
     static TempDir keepDir;
     const std::string kept = keepDir.File("container");
     const std::string link = keepDir.File("second-name");
@@ -98,11 +139,9 @@ TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
         ASSERT_TRUE(MakeSymbolicLink(kept, symbolic));
         names.push_back(symbolic);
     }
-    std::unique_ptr<FILE, FileCloser> stream(std::fopen(kept.c_str(), "rb"));
+    FilePtr stream = OpenProtectedContainer(kept.c_str());
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(ProtectFile(stream.get()));
 
-    TempDir dir;
     WriteFileText(dir.File("other"), "other");
     EXPECT_TRUE(IsProtectedFile(kept.c_str()));
     EXPECT_TRUE(IsProtectedFile(link.c_str()));
@@ -115,10 +154,13 @@ TEST(ProtectedFile, IsNeverCreatedEmptiedMovedOrDeleted)
         EXPECT_FALSE(raw.CreateForWriting(name.c_str()));
         EXPECT_FALSE(RemoveFile(name.c_str()));
         EXPECT_FALSE(MoveFileNoReplace(name.c_str(), dir.File("moved").c_str()));
+        EXPECT_FALSE(ReplaceFileWith(name.c_str(), dir.File("other").c_str()));
+        EXPECT_FALSE(ReplaceFileWith(dir.File("other").c_str(), name.c_str()));
         EXPECT_EQ(ReadFileText(name), "container");
     }
     EXPECT_FALSE(MoveFileNoReplace(dir.File("other").c_str(), kept.c_str()));
     EXPECT_EQ(ReadFileText(kept), "container");
+    EXPECT_EQ(ReadFileText(dir.File("other")), "other");
     EXPECT_TRUE(RemoveFile(dir.File("other").c_str()));
 }
 

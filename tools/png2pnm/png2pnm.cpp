@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "png2pnm/png2pnm.h"
@@ -285,9 +286,6 @@ bool FinishOutput(PnmOutput* out)
 
 // ---------------------------------------------------------------------------
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 struct FreeDeleter {
     void operator()(void* memory) const { std::free(memory); }
 };
@@ -399,7 +397,7 @@ struct FileBytes {
 
 bool ReadWholeFile(const char* path, FileBytes* bytes)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    FilePtr file(std::fopen(path, "rb"));
     struct stat info{};
     if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
         static_cast<uint64_t>(info.st_size) > kMaxShortWayFile) {
@@ -583,7 +581,7 @@ bool ConvertPngToPnm(const char* inPath, const char* outPath)
     }
     // Outlives the stream that uses it.
     std::unique_ptr<char[]> inputBuffer = std::make_unique_for_overwrite<char[]>(kInputBufferSize);
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(inPath, "rb"));
+    FilePtr file(std::fopen(inPath, "rb"));
     if (!file) {
         std::fprintf(stderr, "png2pnm: cannot open %s: %s\n", inPath, std::strerror(errno));
         return false;

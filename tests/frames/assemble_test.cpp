@@ -17,30 +17,21 @@
 #include "convert/jpeg_steps.h"
 #include "convert/sheets_ahead.h"
 #include "raster/bitmap.h"
+#include "support/sample_sheets.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
 
 namespace {
 
-// The colour of block (bx, by) of 16 x 16 pixels in sheet `sheetId`: flat
-// blocks on the JPEG grid come back from the lossy round trip nearly intact.
-FPixel BlockColour(uint32_t sheetId, int bx, int by)
-{
-    FPixel pixel;
-    pixel.red = static_cast<uint8_t>(30 + 50 * bx);
-    pixel.green = static_cast<uint8_t>(30 + 60 * by);
-    pixel.blue = static_cast<uint8_t>(40 + 25 * (sheetId % 8));
-    return pixel;
-}
-
-// Writes the sheet "%08x.jpg": `blocksX` x `blocksY` blocks.
+// Writes the sample sheet "%08x.jpg": `blocksX` x `blocksY` blocks.
 void WriteSheet(uint32_t id, int blocksX = 3, int blocksY = 2)
 {
     FBitmap sheet(16 * blocksX, 16 * blocksY);
     ASSERT_TRUE(sheet.pixels);
     for (int y = 0; y < sheet.height; ++y) {
         for (int x = 0; x < sheet.width; ++x) {
-            sheet.pixels[x + y * sheet.width] = BlockColour(id, x / 16, y / 16);
+            const BlockRgb colour = BlockColour(id, x / 16, y / 16);
+            sheet.pixels[x + y * sheet.width] = FPixel{colour.blue, colour.green, colour.red, 0};
         }
     }
     char bmpName[32];
@@ -49,28 +40,6 @@ void WriteSheet(uint32_t id, int blocksX = 3, int blocksY = 2)
     std::string jpegName;
     ASSERT_TRUE(ConvertBmpToJpeg(bmpName, &jpegName));
     std::remove(bmpName);
-}
-
-// Decodes a stored frame.
-bool LoadFrame(const std::string& jpegPath, FBitmap* frame)
-{
-    const std::string bmpPath = jpegPath + ".check.bmp";
-    bool loaded = ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str()) && frame->LoadBmp(bmpPath.c_str());
-    std::remove(bmpPath.c_str());
-    return loaded;
-}
-
-void ExpectBlock(const FBitmap& frame, int bx, int by, FPixel expected)
-{
-    // The block's inner pixels, away from the edges that chroma subsampling blurs.
-    for (int y = 16 * by + 4; y < 16 * by + 12; ++y) {
-        for (int x = 16 * bx + 4; x < 16 * bx + 12; ++x) {
-            const FPixel& got = frame.pixels[x + y * frame.width];
-            ASSERT_NEAR(got.red, expected.red, 8) << "at (" << x << ", " << y << ")";
-            ASSERT_NEAR(got.green, expected.green, 8) << "at (" << x << ", " << y << ")";
-            ASSERT_NEAR(got.blue, expected.blue, 8) << "at (" << x << ", " << y << ")";
-        }
-    }
 }
 
 struct Assembly {
@@ -157,7 +126,7 @@ TEST_P(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
     ExpectBlock(frame, 0, 0, BlockColour(0x1f, 1, 0));
     ExpectBlock(frame, 1, 0, BlockColour(0x1f, 0, 0));
     ExpectBlock(frame, 1, 1, BlockColour(0x1f, 0, 1));
-    ExpectBlock(frame, 0, 1, FPixel{});  // no piece covers it
+    ExpectBlock(frame, 0, 1, BlockRgb{});  // no piece covers it
 
     ASSERT_TRUE(LoadFrame("00000003/00000001.jpg", &frame));
     ExpectBlock(frame, 0, 0, BlockColour(0x1f, 2, 1));
@@ -305,7 +274,7 @@ TEST_P(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
     EXPECT_EQ(run.log.decodedSheets, std::vector<uint32_t>{5});
     FBitmap frame;
     ASSERT_TRUE(LoadFrame("00000002/00000002.jpg", &frame));
-    ExpectBlock(frame, 0, 0, FPixel{});
+    ExpectBlock(frame, 0, 0, BlockRgb{});
     ASSERT_TRUE(LoadFrame("00000002/00000003.jpg", &frame));
     ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
 }

@@ -17,51 +17,28 @@
 
 namespace {
 
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-FilePtr StreamOf(const Bytes& bytes)
-{
-    FilePtr file(ScratchStream(), std::fclose);
-    if (file && !bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    }
-    if (file) {
-        std::rewind(file.get());
-    }
-    return file;
-}
-
+// What a reader of the tables gave and printed.  The run's reader ends the
+// run on a malformed table; the quiet one names the fault and prints nothing.
 struct TableRun {
     RunEnd end;
+    TableFault fault;
     IndexTable table;
     std::string out;
 };
 
-TableRun ReadTables(const Bytes& index, const Bytes& anims)
+enum class Reader { kRun, kQuiet };
+
+TableRun ReadTables(const Bytes& index, const Bytes& anims, Reader reader = Reader::kRun)
 {
     TableRun run;
-    FilePtr indexFile = StreamOf(index);
-    FilePtr animsFile = StreamOf(anims);
+    OwnedStream indexFile = OpenBytes(index);
+    OwnedStream animsFile = OpenBytes(anims);
     testing::internal::CaptureStdout();
-    run.end = ReadIndexTable(indexFile.get(), animsFile.get(), &run.table);
-    std::fflush(stdout);
-    run.out = testing::internal::GetCapturedStdout();
-    return run;
-}
-
-struct QuietRun {
-    IndexTable table;
-    TableFault fault;
-    std::string out;
-};
-
-QuietRun ReadTablesQuietly(const Bytes& index, const Bytes& anims)
-{
-    QuietRun run;
-    FilePtr indexFile = StreamOf(index);
-    FilePtr animsFile = StreamOf(anims);
-    testing::internal::CaptureStdout();
-    ReadIndexTableQuietly(indexFile.get(), animsFile.get(), &run.table, &run.fault);
+    if (reader == Reader::kRun) {
+        run.end = ReadIndexTable(indexFile.get(), animsFile.get(), &run.table);
+    } else {
+        ReadIndexTableQuietly(indexFile.get(), animsFile.get(), &run.table, &run.fault);
+    }
     std::fflush(stdout);
     run.out = testing::internal::GetCapturedStdout();
     return run;
@@ -372,7 +349,7 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
 
         // The quiet reader prints nothing, keeps the same entries and gives
         // the fault of the run's last line.
-        QuietRun quiet = ReadTablesQuietly(c.index, c.anims);
+        TableRun quiet = ReadTables(c.index, c.anims, Reader::kQuiet);
         EXPECT_EQ(quiet.out, "");
         ExpectSameEntries(quiet.table, run.table);
         ASSERT_NE(quiet.fault.file, nullptr);
@@ -395,7 +372,7 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
     ASSERT_EQ(run.table.size(), 2u);
     EXPECT_EQ(run.table[1].animation, 1);
     EXPECT_EQ(run.table[1].frame, 0);
-    QuietRun quiet = ReadTablesQuietly(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater);
+    TableRun quiet = ReadTables(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater, Reader::kQuiet);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.fault.file, nullptr);
     ExpectSameEntries(quiet.table, run.table);

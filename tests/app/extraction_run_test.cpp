@@ -168,6 +168,10 @@ TEST(ExtractorRun, MissingRecordEndsTheRun)
 
 TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
 {
+    // The run works in "work"; the sentinel beside it must stay alone, and
+    // the names that lead out of "work" lead there.
+    TempDir top;
+    const std::string work = top.File("work");
     struct Case {
         std::string name;
         std::string shown;
@@ -177,8 +181,6 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         {"../escape.txt", "../escape.txt"},
         {"..\\escape.txt", "..\\escape.txt"},
         {"sub/../../escape.txt", "sub/../../escape.txt"},
-        {"/tmp/escape.txt", "/tmp/escape.txt"},
-        {"\\escape.txt", "\\escape.txt"},
         {"C:escape.txt", "C:escape.txt"},
         {"missing/escape.txt", "missing/escape.txt"},
         {"png2pnm.exe", "png2pnm.exe"},
@@ -187,6 +189,10 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         {"", ""},
         {unterminated, unterminated.substr(0, 255)},
     };
+    for (const std::string& name : AbsoluteNamesOf(top.File("escape.txt"))) {
+        ASSERT_LT(name.size(), 256u) << "the scratch directory's name is too long for a name field";
+        cases.push_back({name, name});
+    }
     if (OnWindows()) {
         // Names Windows would take for a device, a data stream, or another name.
         cases.insert(cases.end(), {{"NUL.txt", "NUL.txt"},
@@ -196,10 +202,9 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
                                    {"blank ", "blank "}});
     }
     for (const Case& c : cases) {
-        // The run works in "work"; the sentinel beside it must stay alone.
-        TempDir top;
-        const std::string work = top.File("work");
-        ASSERT_TRUE(std::filesystem::create_directory(work.c_str()));
+        std::filesystem::remove_all(work);
+        ASSERT_TRUE(std::filesystem::create_directory(work));
+        ASSERT_TRUE(std::filesystem::create_directory(work + "/sub"));
         WriteFileText(top.File("sentinel"), "keep");
         WriteFileText(work + "/png2pnm.exe", "the converter");
         Bytes bytes = ContainerHeader();
@@ -212,7 +217,10 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_NE(run.out.find("ID: 0x00000007 Name: " + c.shown + "\n"), std::string::npos) << c.name;
         EXPECT_EQ(ListDirectory(top.path()), (std::vector<std::string>{"sentinel", "work"})) << c.name;
-        EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"c.bin", "first.txt", "png2pnm.exe"})) << c.name;
+        EXPECT_EQ(ReadFileText(top.File("sentinel")), "keep") << c.name;
+        EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"c.bin", "first.txt", "png2pnm.exe", "sub"}))
+            << c.name;
+        EXPECT_EQ(ListDirectory(work + "/sub"), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(ReadFileText(work + "/png2pnm.exe"), "the converter") << c.name;
         EXPECT_EQ(ReadFileBytes(work + "/c.bin"), bytes) << c.name;
     }

@@ -386,9 +386,15 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 {
     WriteSheet(5);
     const std::string longName(256, 'n');
-    const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "/abs", 0, 1),     Entry(5, "\\abs", 0, 2),
-                              Entry(5, "C:x", 0, 3),  Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
-                              Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
+    // Absolute names aim into the working directory, where a frame that a
+    // failed guard let through would show.
+    const std::vector<std::string> absolute = AbsoluteNamesOf(dir_.File("abs"));
+    IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "C:x", 0, 3),
+                        Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
+                        Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
+    for (size_t i = 0; i < absolute.size(); ++i) {
+        table.push_back(Entry(5, absolute[i], 1, static_cast<int32_t>(i)));
+    }
 
     Bytes cutInName = ImagesOpt({{Frame("walk")}});
     cutInName.resize(1039 + 2);
@@ -435,9 +441,11 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
     // The frame count of "more frames than the file holds".
     AppendLe32(&cases[7].images, 1);
     cases[7].out = "Malformed -IMAGES.OPT file: the file ends inside a frame record\n";
-    for (const char* name : {"/abs", "\\abs", "C:x", "a\\..\\..\\frames-escape", ".."}) {
-        cases.push_back({"unsafe name", ImagesOpt({{Frame(name)}}), std::string("Converting frame: ") + name + "\n",
-                         std::string("Cannot create file ") + name + "\n"});
+    std::vector<std::string> unsafe = absolute;
+    unsafe.insert(unsafe.end(), {"C:x", "a\\..\\..\\frames-escape", ".."});
+    for (const std::string& name : unsafe) {
+        cases.push_back({"unsafe name", ImagesOpt({{Frame(name)}}), "Converting frame: " + name + "\n",
+                         "Cannot create file " + name + "\n"});
     }
 
     for (const Case& c : cases) {
@@ -466,8 +474,10 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
 {
     WriteSheet(5);
+    // An absolute name that aims into the working directory.
+    const std::string abs = AbsoluteNamesOf(dir_.File("abs")).front();
     const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "b", 0, 1),      Entry(5, "c", 0, 2),
-                              Entry(5, "big", 0, 3),  Entry(5, "/abs", 0, 4),   Entry(5, "nodir\\d", 0, 5),
+                              Entry(5, "big", 0, 3),  Entry(5, abs, 0, 4),      Entry(5, "nodir\\d", 0, 5),
                               Entry(5, "cut", 0, 6),  Entry(5, "after", 0, 7)};
     const std::vector<FrameRecord> stored = {Frame("walk"), Frame("b"), Frame("c")};
     const std::string storedOut = "Converting frame: walk\nConverting frame: b\nConverting frame: c\n";
@@ -479,7 +489,7 @@ TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
     const std::vector<Case> cases = {
         {Frame("nobody"), "Converting frame: nobody\nCannot find record for frame nobody\n", ""},
         {FrameRecord{"big", 65500, 65500, {}}, "Converting frame: big\nFrame big is too large: 65500x65500 pixels\n", ""},
-        {Frame("/abs"), "Converting frame: /abs\n", "Cannot create file /abs\n"},
+        {Frame(abs), "Converting frame: " + abs + "\n", "Cannot create file " + abs + "\n"},
         {Frame("nodir\\d"), "Converting frame: nodir\\d\nCannot create bitmap file nodir\\d.bmp!",
          "JPEG encoding of nodir\\d.bmp failed: the file cannot be opened\n"},
         {Frame("cut"), "Converting frame: cut\nMalformed -IMAGES.OPT file: the file ends inside a piece record\n", ""},

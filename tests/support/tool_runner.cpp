@@ -191,7 +191,12 @@ std::vector<std::string> AbsoluteNamesOf(const std::string& path)
             names.push_back(std::move(name));
         }
     };
-    const std::string absolute = std::filesystem::absolute(path).string();
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error) {
+        ADD_FAILURE() << "cannot make " << path << " absolute: " << error.message();
+        absolute = path;
+    }
     for (char separator : {'/', '\\'}) {
         std::string name = absolute;
         std::replace(name.begin(), name.end(), separator == '/' ? '\\' : '/', separator);

@@ -95,11 +95,11 @@ std::map<std::string, Bytes> SnapshotFiles(const std::string& path);
 // Expects the same names and, file by file, the same bytes.
 void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected);
 // The absolute spellings a hostile name could give for the file `path`:
-// with slashes and with backslashes, and, where
-// it begins with a drive prefix such as "C:", each without it too, from the
-// root of the current drive.  Tests use them to aim names that must be
-// refused at their own scratch directories, never at a fixed place of the
-// system, so that a guard that fails leaves a file that the test finds.
+// with slashes and with backslashes, and, where it begins with a drive
+// prefix such as "C:", each without it too, from the root of the current
+// drive.  Tests use them to aim names that must be refused at their own
+// scratch directories, never at a fixed place of the system, so that a guard
+// that fails leaves a file that the test finds.
 std::vector<std::string> AbsoluteNamesOf(const std::string& path);
 // The directory of the program file `path` as the program itself names it
 // (its own directory, as the system gives it to the running program).

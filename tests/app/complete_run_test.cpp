@@ -21,7 +21,8 @@
 
 namespace {
 
-// Frames pass through two lossy generations: the sheet's JPEG, then theirs.
+// How far a block's colour may move from the PNG sheet to a stored frame,
+// through the sheet's JPEG file and then the frame's.
 constexpr int kTolerance = 10;
 
 Bytes SheetPng(int sheet, int blocksX, int blocksY)

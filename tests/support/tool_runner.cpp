@@ -107,7 +107,8 @@ FILE* ScratchStream()
 FILE* StreamOfBytes(const Bytes& bytes)
 {
     FILE* stream = ScratchStream();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    // An empty vector's data() may be null, which fwrite must not be given.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
         ADD_FAILURE() << "cannot write a scratch stream";
     }
     std::rewind(stream);

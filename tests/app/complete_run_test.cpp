@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/jpeg_steps.h"
 #include "raster/bitmap.h"
+#include "support/extraction_listing.h"
+#include "support/sample_sheets.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
@@ -20,89 +21,15 @@
 
 namespace {
 
-struct Rgb {
-    int red;
-    int green;
-    int blue;
-};
-
-// Block (bx, by) of 16 x 16 pixels of a sheet; flat blocks on the JPEG grid
-// survive two lossy generations (sheet, then frame) nearly intact.
-Rgb BlockColour(int sheet, int bx, int by)
-{
-    return Rgb{30 + 60 * bx, 40 + 70 * by, 50 + 120 * sheet};
-}
+// How far a block's colour may move from the PNG sheet to a stored frame,
+// through the sheet's JPEG file and then the frame's.
+constexpr int kTolerance = 10;
 
 Bytes SheetPng(int sheet, int blocksX, int blocksY)
 {
-    const int width = 16 * blocksX;
-    const int height = 16 * blocksY;
-    std::vector<unsigned char> rgb;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb colour = BlockColour(sheet, x / 16, y / 16);
-            rgb.insert(rgb.end(), {static_cast<unsigned char>(colour.red), static_cast<unsigned char>(colour.green),
-                                   static_cast<unsigned char>(colour.blue)});
-        }
-    }
-    Bytes png = PngFromRgb(width, height, rgb);
+    Bytes png = PngFromRgb(16 * blocksX, 16 * blocksY, SheetRgb(sheet, blocksX, blocksY));
     EXPECT_FALSE(png.empty());
     return png;
-}
-
-Bytes Text(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-// The listing that the scan and the extraction print for BuildContainer's
-// layout: the directory record first, then one record per file from ID 0x10.
-std::string ExtractionListing(const std::vector<ContainerFile>& files)
-{
-    char line[128];
-    std::string out = "Records list:\n";
-    const uint32_t directorySize = 4 + 260 * static_cast<uint32_t>(files.size());
-    uint32_t offset = 28 + 28;
-    std::snprintf(line, sizeof line, "ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", 2u, offset, directorySize);
-    out += line;
-    offset += directorySize;
-    for (size_t i = 0; i < files.size(); ++i) {
-        offset += 28;
-        std::snprintf(line, sizeof line, "ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", 0x10u + static_cast<uint32_t>(i),
-                      offset, static_cast<uint32_t>(files[i].data.size()));
-        out += line;
-        offset += static_cast<uint32_t>(files[i].data.size());
-    }
-    out += "Files list:\n";
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::snprintf(line, sizeof line, "ID: 0x%08x Name: ", 0x10u + static_cast<uint32_t>(i));
-        out += line + files[i].name + "\n";
-        const std::string& name = files[i].name;
-        if (name.size() > 4 && (name.ends_with(".png") || name.ends_with(".PNG"))) {
-            out += name + " converting...done\n";
-        }
-    }
-    return out;
-}
-
-bool LoadFrame(const std::string& jpegPath, FBitmap* frame)
-{
-    const std::string bmpPath = jpegPath + ".check.bmp";
-    const bool loaded = ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str()) && frame->LoadBmp(bmpPath.c_str());
-    std::remove(bmpPath.c_str());
-    return loaded;
-}
-
-void ExpectBlock(const FBitmap& frame, int bx, int by, Rgb expected)
-{
-    for (int y = 16 * by + 4; y < 16 * by + 12; ++y) {
-        for (int x = 16 * bx + 4; x < 16 * bx + 12; ++x) {
-            const FPixel& got = frame.pixels[x + y * frame.width];
-            ASSERT_NEAR(got.red, expected.red, 10) << "at (" << x << ", " << y << ")";
-            ASSERT_NEAR(got.green, expected.green, 10) << "at (" << x << ", " << y << ")";
-            ASSERT_NEAR(got.blue, expected.blue, 10) << "at (" << x << ", " << y << ")";
-        }
-    }
 }
 
 // Sheets: walk.png (record 0x10, 3 x 2 blocks) and RUN.PNG (0x11, 2 x 2).
@@ -110,7 +37,7 @@ std::vector<ContainerFile> SheetsAnd(std::vector<ContainerFile> tables)
 {
     std::vector<ContainerFile> files = {{"walk.png", SheetPng(0, 3, 2)},
                                         {"RUN.PNG", SheetPng(1, 2, 2)},
-                                        {"readme.txt", Text("two sheets, three frames\n")}};
+                                        {"readme.txt", BytesOf("two sheets, three frames\n")}};
     files.insert(files.end(), tables.begin(), tables.end());
     return files;
 }
@@ -173,18 +100,18 @@ TEST(CompleteRun, StoresEveryFrameAndEndsWithTheSummary)
     ASSERT_TRUE(LoadFrame(run.dir.File("00000000/00000000.jpg"), &frame));
     ASSERT_EQ(frame.width, 32);
     ASSERT_EQ(frame.height, 16);
-    ExpectBlock(frame, 0, 0, BlockColour(0, 2, 1));
-    ExpectBlock(frame, 1, 0, BlockColour(0, 0, 0));
+    ExpectBlock(frame, 0, 0, BlockColour(0, 2, 1), kTolerance);
+    ExpectBlock(frame, 1, 0, BlockColour(0, 0, 0), kTolerance);
 
     ASSERT_TRUE(LoadFrame(run.dir.File("00000000/00000001.jpg"), &frame));
     ASSERT_EQ(frame.width, 16);
-    ExpectBlock(frame, 0, 0, Rgb{0, 0, 0});
+    ExpectBlock(frame, 0, 0, BlockRgb{}, kTolerance);
 
     ASSERT_TRUE(LoadFrame(run.dir.File("00000002/00000000.jpg"), &frame));
     ASSERT_EQ(frame.width, 16);
     ASSERT_EQ(frame.height, 32);
-    ExpectBlock(frame, 0, 0, BlockColour(1, 1, 0));
-    ExpectBlock(frame, 0, 1, BlockColour(1, 1, 1));
+    ExpectBlock(frame, 0, 0, BlockColour(1, 1, 0), kTolerance);
+    ExpectBlock(frame, 0, 1, BlockColour(1, 1, 1), kTolerance);
 }
 
 TEST(CompleteRun, FramePhasesEndTheRunWithTheirMessageAndStatus)

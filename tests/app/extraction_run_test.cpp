@@ -15,11 +15,6 @@ namespace {
 
 const char* const kTables[] = {"-ANIMS.OPT", "-IMAGES.OPT", "-INDEX.OPT"};
 
-Bytes Data(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
 // The lines that a run prints for a container of one file "a.txt" (ID 7) up
 // to the end of the extraction.
 const char* const kOneFileListing =
@@ -33,7 +28,7 @@ Bytes OneFileContainer()
 {
     Bytes bytes = ContainerHeader();
     AppendRecord(&bytes, 2, DirectoryData({{"a.txt", 7}}));
-    AppendRecord(&bytes, 7, Data("sixteen bytes!!\n"));
+    AppendRecord(&bytes, 7, BytesOf("sixteen bytes!!\n"));
     return bytes;
 }
 
@@ -79,11 +74,11 @@ TEST(ExtractorRun, FormatFailuresPrintTheirMessageOnStandardOutput)
         std::string out;
     };
     Bytes noDirectory = ContainerHeader();
-    AppendRecord(&noDirectory, 1, Data("x"));
+    AppendRecord(&noDirectory, 1, BytesOf("x"));
     const Case cases[] = {
         {"empty file", {}, "Unknown file format\n"},
-        {"wrong magic", Data("MQRC and more bytes than a header holds"), "Unknown file format\n"},
-        {"magic only", Data("MQDB"), "Records list:\nUnknown file format: ID0002 was not found\n"},
+        {"wrong magic", BytesOf("MQRC and more bytes than a header holds"), "Unknown file format\n"},
+        {"magic only", BytesOf("MQDB"), "Records list:\nUnknown file format: ID0002 was not found\n"},
         {"header only", ContainerHeader(), "Records list:\nUnknown file format: ID0002 was not found\n"},
         {"no directory", noDirectory,
          "Records list:\nID: 0x00000001 Offset: 0x00000038 Size: 0x00000001\n"
@@ -125,9 +120,9 @@ TEST(ExtractorRun, WritesEveryEntryAsTheDirectorySaysIt)
                                 {"a.PNG.bak", 9},
                                 {".PNG", 9}}));
     AppendRecord(&bytes, 5, {});
-    AppendRecord(&bytes, 6, Data("six"));
-    AppendRecord(&bytes, 9, Data("first nine"));
-    AppendRecord(&bytes, 9, Data("second nine"));
+    AppendRecord(&bytes, 6, BytesOf("six"));
+    AppendRecord(&bytes, 9, BytesOf("first nine"));
+    AppendRecord(&bytes, 9, BytesOf("second nine"));
     ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
     ToolResult run = RunExtractor(dir.path(), {"c.bin"});
     EXPECT_EQ(run.status, 1);
@@ -154,7 +149,7 @@ TEST(ExtractorRun, MissingRecordEndsTheRun)
     TempDir dir;
     Bytes bytes = ContainerHeader();
     AppendRecord(&bytes, 2, DirectoryData({{"a.txt", 7}, {"b.txt", 9}, {"c.txt", 7}}));
-    AppendRecord(&bytes, 7, Data("a"));
+    AppendRecord(&bytes, 7, BytesOf("a"));
     ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
     ToolResult run = RunExtractor(dir.path(), {"c.bin"});
     EXPECT_EQ(run.out,
@@ -173,6 +168,10 @@ TEST(ExtractorRun, MissingRecordEndsTheRun)
 
 TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
 {
+    // The run works in "work"; the sentinel beside it must stay alone, and
+    // the names that lead out of "work" lead there.
+    TempDir top;
+    const std::string work = top.File("work");
     struct Case {
         std::string name;
         std::string shown;
@@ -182,8 +181,6 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         {"../escape.txt", "../escape.txt"},
         {"..\\escape.txt", "..\\escape.txt"},
         {"sub/../../escape.txt", "sub/../../escape.txt"},
-        {"/tmp/escape.txt", "/tmp/escape.txt"},
-        {"\\escape.txt", "\\escape.txt"},
         {"C:escape.txt", "C:escape.txt"},
         {"missing/escape.txt", "missing/escape.txt"},
         {"png2pnm.exe", "png2pnm.exe"},
@@ -192,6 +189,10 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         {"", ""},
         {unterminated, unterminated.substr(0, 255)},
     };
+    for (const std::string& name : AbsoluteNamesOf(top.File("escape.txt"))) {
+        ASSERT_LT(name.size(), 256u) << "the scratch directory's name is too long for a name field";
+        cases.push_back({name, name});
+    }
     if (OnWindows()) {
         // Names Windows would take for a device, a data stream, or another name.
         cases.insert(cases.end(), {{"NUL.txt", "NUL.txt"},
@@ -201,15 +202,14 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
                                    {"blank ", "blank "}});
     }
     for (const Case& c : cases) {
-        // The run works in "work"; the sentinel beside it must stay alone.
-        TempDir top;
-        const std::string work = top.File("work");
-        ASSERT_TRUE(std::filesystem::create_directory(work.c_str()));
+        std::filesystem::remove_all(work);
+        ASSERT_TRUE(std::filesystem::create_directory(work));
+        ASSERT_TRUE(std::filesystem::create_directory(work + "/sub"));
         WriteFileText(top.File("sentinel"), "keep");
         WriteFileText(work + "/png2pnm.exe", "the converter");
         Bytes bytes = ContainerHeader();
         AppendRecord(&bytes, 2, DirectoryData({{"first.txt", 7}, {c.name, 7}}));
-        AppendRecord(&bytes, 7, Data("hostile"));
+        AppendRecord(&bytes, 7, BytesOf("hostile"));
         ASSERT_TRUE(WriteBytesToFile(work + "/c.bin", bytes));
 
         ToolResult run = RunExtractor(work, {"c.bin"});
@@ -217,7 +217,10 @@ TEST(ExtractorRun, RefusesNamesThatWouldWriteOutsideOrOverTheRunsOwnFiles)
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_NE(run.out.find("ID: 0x00000007 Name: " + c.shown + "\n"), std::string::npos) << c.name;
         EXPECT_EQ(ListDirectory(top.path()), (std::vector<std::string>{"sentinel", "work"})) << c.name;
-        EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"c.bin", "first.txt", "png2pnm.exe"})) << c.name;
+        EXPECT_EQ(ReadFileText(top.File("sentinel")), "keep") << c.name;
+        EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"c.bin", "first.txt", "png2pnm.exe", "sub"}))
+            << c.name;
+        EXPECT_EQ(ListDirectory(work + "/sub"), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(ReadFileText(work + "/png2pnm.exe"), "the converter") << c.name;
         EXPECT_EQ(ReadFileBytes(work + "/c.bin"), bytes) << c.name;
     }
@@ -255,7 +258,7 @@ TEST(ExtractorRun, HostileCountsEndWithoutAllocatingOrLooping)
         AppendLe32(&directory, c.count);
         Bytes bytes = ContainerHeader();
         AppendRecord(&bytes, 2, directory);
-        AppendRecord(&bytes, 0, Data("zero"));
+        AppendRecord(&bytes, 0, BytesOf("zero"));
         ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
         ToolResult run = RunExtractor(dir.path(), {"c.bin"});
         EXPECT_EQ(run.err, c.err) << c.what;

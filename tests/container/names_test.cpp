@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/result_table.h"
 #include "support/tool_runner.h"
 
 TEST(IsSafeOutputName, RefusesNamesThatLeaveTheWorkingDirectory)
 {
-    struct Case {
-        const char* name;
-        bool safe;
-    };
-    const Case cases[] = {
+    const ResultTable<bool> names = {
         {"a.txt", true},
         {"sub/a.txt", true},
         {"sub\\a.txt", true},
@@ -34,9 +31,7 @@ TEST(IsSafeOutputName, RefusesNamesThatLeaveTheWorkingDirectory)
         {"c:\\x.txt", false},
         {"z:", false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsSafeOutputName(c.name), c.safe) << c.name;
-    }
+    ExpectResults(IsSafeOutputName, names);
 }
 
 TEST(IsSafeOutputName, RefusesWhatWindowsWouldCreateUnderAnotherName)
@@ -44,11 +39,7 @@ TEST(IsSafeOutputName, RefusesWhatWindowsWouldCreateUnderAnotherName)
     if (!OnWindows()) {
         GTEST_SKIP() << "Windows-only name rules";
     }
-    struct Case {
-        const char* name;
-        bool safe;
-    };
-    const Case cases[] = {
+    const ResultTable<bool> names = {
         // Device names, in any letter case and with any extension.
         {"CON", false}, {"nul", false}, {"Aux.txt", false}, {"sub/prn.tar.gz", false},
         {"com1", false}, {"LPT9.png", false}, {"nul .txt", false}, {"sub\\con\\a.txt", false},
@@ -59,40 +50,26 @@ TEST(IsSafeOutputName, RefusesWhatWindowsWouldCreateUnderAnotherName)
         {"a.", false}, {"a ", false}, {"sub./a", false}, {"sub /a", false}, {"a. .", false},
         {".a", true}, {" a", true}, {"a b.txt", true}, {"./a", true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsSafeOutputName(c.name), c.safe) << c.name;
-    }
+    ExpectResults(IsSafeOutputName, names);
 }
 
 TEST(IsPngName, NeedsMoreThanTheExtensionAndIgnoresCase)
 {
-    struct Case {
-        const char* name;
-        bool png;
-    };
-    const Case cases[] = {
+    const ResultTable<bool> names = {
         {"a.PNG", true}, {"b.png", true},      {"c.Png", true},  {"dir\\walk.pNg", true},
         {".PNG", false}, {"a.PNG.bak", false}, {"a.jpg", false}, {"png", false},
         {"", false},     {"apng", false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsPngName(c.name), c.png) << c.name;
-    }
+    ExpectResults(IsPngName, names);
 }
 
 TEST(IsConverterName, MatchesTheConverterInAnySpellingOfTheWorkingDirectory)
 {
-    struct Case {
-        const char* name;
-        bool converter;
-    };
-    const Case cases[] = {
+    const ResultTable<bool> names = {
         {"png2pnm.exe", true},   {"PNG2PNM.EXE", true},    {"Png2Pnm.Exe", true},
         {"./png2pnm.exe", true}, {".\\png2pnm.exe", true}, {"././/png2pnm.exe", true},
         {"png2pnm.ex", false},   {"sub/png2pnm.exe", false}, {"png2pnm.exe.bak", false},
         {"xpng2pnm.exe", false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsConverterName(c.name), c.converter) << c.name;
-    }
+    ExpectResults(IsConverterName, names);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// An open stream over `bytes`.
-File OpenBytes(const Bytes& bytes)
-{
-    File file(ScratchStream());
-    if (!bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    }
-    std::rewind(file.get());
-    return file;
-}
-
 struct Scan {
     RecordTable table;
     RunEnd end;
@@ -36,7 +21,7 @@ struct Scan {
 
 Scan ScanBytes(const Bytes& bytes)
 {
-    File file = OpenBytes(bytes);
+    OwnedStream file = OpenBytes(bytes);
     Scan scan;
     testing::internal::CaptureStdout();
     scan.end = ScanRecords(file.get(), &scan.table);
@@ -44,11 +29,27 @@ Scan ScanBytes(const Bytes& bytes)
     return scan;
 }
 
-void ExpectSlot(const RecordInfo& slot, uint32_t id, uint32_t size, int32_t offset)
+struct Slot {
+    uint32_t id;
+    uint32_t size;
+    int32_t offset;
+};
+
+// Scans `bytes` to their end: the scan prints `out`, finds a directory
+// record and fills the record table's slots with `slots`.
+void ExpectCompleteScan(const Bytes& bytes, const std::string& out, const std::vector<Slot>& slots)
 {
-    EXPECT_EQ(slot.id, id);
-    EXPECT_EQ(slot.size, size);
-    EXPECT_EQ(slot.offset, offset);
+    Scan scan = ScanBytes(bytes);
+    EXPECT_FALSE(scan.end);
+    EXPECT_EQ(scan.out, out);
+    EXPECT_TRUE(HasDirectoryRecord(scan.table));
+    ASSERT_EQ(scan.table.count(), slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        EXPECT_EQ(scan.table.slots[i].id, slots[i].id);
+        EXPECT_EQ(scan.table.slots[i].size, slots[i].size);
+        EXPECT_EQ(scan.table.slots[i].offset, slots[i].offset);
+    }
 }
 
 }  // namespace
@@ -67,16 +68,11 @@ TEST(ScanRecords, ListsRecordsAndReservesSlotZeroForTheDirectory)
     Bytes bytes = ContainerHeader();
     AppendRecord(&bytes, 2, Bytes(264, 0));
     AppendRecord(&bytes, 7, Bytes(16, 0xaa));
-    Scan scan = ScanBytes(bytes);
-    EXPECT_FALSE(scan.end);
-    EXPECT_EQ(scan.out,
-              "Records list:\n"
-              "ID: 0x00000002 Offset: 0x00000038 Size: 0x00000108\n"
-              "ID: 0x00000007 Offset: 0x0000015c Size: 0x00000010\n");
-    ASSERT_EQ(scan.table.count(), 2u);
-    ExpectSlot(scan.table.slots[0], 2, 264, 56);
-    ExpectSlot(scan.table.slots[1], 7, 16, 348);
-    EXPECT_TRUE(HasDirectoryRecord(scan.table));
+    ExpectCompleteScan(bytes,
+                       "Records list:\n"
+                       "ID: 0x00000002 Offset: 0x00000038 Size: 0x00000108\n"
+                       "ID: 0x00000007 Offset: 0x0000015c Size: 0x00000010\n",
+                       {{2, 264, 56}, {7, 16, 348}});
 }
 
 TEST(ScanRecords, KeepsFileOrderAndTheLastDirectoryRecord)
@@ -88,19 +84,14 @@ TEST(ScanRecords, KeepsFileOrderAndTheLastDirectoryRecord)
     AppendRecord(&bytes, 2, {3, 3, 3});
     AppendRecord(&bytes, 3, {4});
     AppendText(&bytes, "trailing bytes that are no record");
-    Scan scan = ScanBytes(bytes);
-    EXPECT_EQ(scan.out,
-              "Records list:\n"
-              "ID: 0x00000001 Offset: 0x00000038 Size: 0x00000001\n"
-              "ID: 0x00000002 Offset: 0x00000055 Size: 0x00000002\n"
-              "ID: 0x00000000 Offset: 0x00000073 Size: 0x00000000\n"
-              "ID: 0x00000002 Offset: 0x0000008f Size: 0x00000003\n"
-              "ID: 0x00000003 Offset: 0x000000ae Size: 0x00000001\n");
-    ASSERT_EQ(scan.table.count(), 4u);
-    ExpectSlot(scan.table.slots[0], 2, 3, 0x8f);
-    ExpectSlot(scan.table.slots[1], 1, 1, 0x38);
-    ExpectSlot(scan.table.slots[2], 0, 0, 0x73);
-    ExpectSlot(scan.table.slots[3], 3, 1, 0xae);
+    ExpectCompleteScan(bytes,
+                       "Records list:\n"
+                       "ID: 0x00000001 Offset: 0x00000038 Size: 0x00000001\n"
+                       "ID: 0x00000002 Offset: 0x00000055 Size: 0x00000002\n"
+                       "ID: 0x00000000 Offset: 0x00000073 Size: 0x00000000\n"
+                       "ID: 0x00000002 Offset: 0x0000008f Size: 0x00000003\n"
+                       "ID: 0x00000003 Offset: 0x000000ae Size: 0x00000001\n",
+                       {{2, 3, 0x8f}, {1, 1, 0x38}, {0, 0, 0x73}, {3, 1, 0xae}});
 }
 
 TEST(ScanRecords, EndsQuietlyAtShortFilesCutHeadersAndOversizedData)
@@ -147,7 +138,7 @@ TEST(ScanRecords, RefusesRecordsBeyondTheAddressableRange)
     Bytes next;
     AppendRecordHeader(&next, 6, 0);
     {
-        File out(std::fopen(path.c_str(), "wb"));
+        OwnedStream out(std::fopen(path.c_str(), "wb"));
         ASSERT_NE(out, nullptr);
         ASSERT_EQ(std::fwrite(head.data(), 1, head.size(), out.get()), head.size());
         const int64_t nextAt = static_cast<int64_t>(head.size()) + size;
@@ -155,7 +146,7 @@ TEST(ScanRecords, RefusesRecordsBeyondTheAddressableRange)
         ASSERT_EQ(std::fwrite(next.data(), 1, next.size(), out.get()), next.size());
     }
 
-    File file(std::fopen(path.c_str(), "rb"));
+    OwnedStream file(std::fopen(path.c_str(), "rb"));
     RecordTable table;
     testing::internal::CaptureStdout();
     RunEnd end = ScanRecords(file.get(), &table);

@@ -8,26 +8,19 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include <jpeglib.h>
-
 #include "common/le.h"
 #include "platform/jpeg_codec.h"
 #include "raster/bitmap.h"
+#include "support/reference_jpeg.h"
+#include "support/result_table.h"
 #include "support/tool_runner.h"
 
 namespace {
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::unique_ptr<FBitmap> Gradient(int32_t width, int32_t height)
 {
@@ -95,11 +88,7 @@ Bytes ExpectedBmp(const std::string& jpegPath, const std::string& scratchBmp)
 
 TEST(JpegStepsTest, JpegNameReplacesTheExtensionOfTheLastComponent)
 {
-    struct Case {
-        const char* path;
-        const char* name;
-    };
-    const Case cases[] = {
+    const ResultTable<std::string> names = {
         {"0000001f.bmp", "0000001f.jpg"},
         {"walk.01.bmp", "walk.01.jpg"},
         {"old.set\\frame", "old.set\\frame.jpg"},
@@ -111,9 +100,7 @@ TEST(JpegStepsTest, JpegNameReplacesTheExtensionOfTheLastComponent)
         {".bmp", ".jpg"},
         {"frame.jpg", "frame.jpg"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(JpegName(c.path), c.name) << c.path;
-    }
+    ExpectResults(JpegName, names);
 }
 
 // BMP -> JPEG -> BMP on 5 x 3: each file is exactly what the reference makes,
@@ -319,32 +306,13 @@ TEST(JpegStepsTest, GreyJpegGivesGreyInAllThreeColours)
 {
     TempDir dir;
     const std::string jpegPath = dir.File("grey.jpg");
-    {
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        FILE* out = std::fopen(jpegPath.c_str(), "wb");
-        jpeg_stdio_dest(&info, out);
-        info.image_width = 6;
-        info.image_height = 4;
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 95, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        unsigned char row[6];
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 6; ++x) {
-                row[x] = static_cast<unsigned char>(30 * x + 10 * y);
-            }
-            JSAMPROW rows[1] = {row};
-            jpeg_write_scanlines(&info, rows, 1);
+    JpegPicture grey{6, 4, 1, {}};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            grey.samples.push_back(static_cast<unsigned char>(30 * x + 10 * y));
         }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::fclose(out);
     }
+    WriteBytes(jpegPath, ReferenceEncode(grey, JCS_GRAYSCALE));
     ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), dir.File("grey.bmp").c_str()));
     FBitmap image;
     ASSERT_TRUE(image.LoadBmp(dir.File("grey.bmp").c_str()));

@@ -3,16 +3,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/tool_runner.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 struct Read {
     bool ok = false;
@@ -21,20 +18,34 @@ struct Read {
 
 Read ReadText(const std::string& text, FBitmap* image)
 {
-    std::unique_ptr<FILE, FileCloser> file(ScratchStream());
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    std::rewind(file.get());
+    OwnedStream file = OpenBytes(BytesOf(text));
     Read read;
     read.ok = ReadPnm(file.get(), image, &read.problem);
     return read;
 }
 
-void ExpectPixel(const FPixel& pixel, int red, int green, int blue)
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+};
+
+// Reads `text` into *image and expects a width x height picture of these
+// pixels, the top row first, alpha 0 in each.
+void ExpectPicture(const std::string& text, FBitmap* image, int width, int height, const std::vector<Rgb>& pixels)
 {
-    EXPECT_EQ(pixel.red, red);
-    EXPECT_EQ(pixel.green, green);
-    EXPECT_EQ(pixel.blue, blue);
-    EXPECT_EQ(pixel.alpha, 0);
+    const Read read = ReadText(text, image);
+    ASSERT_TRUE(read.ok) << read.problem;
+    ASSERT_EQ(image->width, width);
+    ASSERT_EQ(image->height, height);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        EXPECT_EQ(image->pixels[i].red, pixels[i].red);
+        EXPECT_EQ(image->pixels[i].green, pixels[i].green);
+        EXPECT_EQ(image->pixels[i].blue, pixels[i].blue);
+        EXPECT_EQ(image->pixels[i].alpha, 0);
+    }
 }
 
 }  // namespace
@@ -42,37 +53,22 @@ void ExpectPixel(const FPixel& pixel, int red, int green, int blue)
 TEST(ReadPnm, MapsRedGreenBlueBytesTopRowFirst)
 {
     FBitmap image;
-    ASSERT_TRUE(ReadText(std::string("P6\n2 1\n255\n\xff\0\0\0\0\xff", 17), &image).ok);
-    ASSERT_EQ(image.width, 2);
-    ASSERT_EQ(image.height, 1);
-    ExpectPixel(image.pixels[0], 255, 0, 0);
-    ExpectPixel(image.pixels[1], 0, 0, 255);
+    ExpectPicture(std::string("P6\n2 1\n255\n\xff\0\0\0\0\xff", 17), &image, 2, 1, {{255, 0, 0}, {0, 0, 255}});
 
     std::string data;
+    std::vector<Rgb> pixels;  // (0,0) (1,0) (2,0) (0,1) (1,1) (2,1)
     for (int i = 0; i < 6; ++i) {
         data += {static_cast<char>(i), static_cast<char>(10 + i), static_cast<char>(20 + i)};
+        pixels.push_back({i, 10 + i, 20 + i});
     }
-    ASSERT_TRUE(ReadText("P6\n3 2\n255\n" + data, &image).ok);
-    ASSERT_EQ(image.width, 3);
-    ASSERT_EQ(image.height, 2);
-    for (int i = 0; i < 6; ++i) {
-        ExpectPixel(image.pixels[i], i, 10 + i, 20 + i);  // (0,0) (1,0) (2,0) (0,1) (1,1) (2,1)
-    }
+    ExpectPicture("P6\n3 2\n255\n" + data, &image, 3, 2, pixels);
 }
 
 TEST(ReadPnm, AcceptsCarriageReturnAndFillsMissingBytesWithWhite)
 {
     FBitmap image;
-    ASSERT_TRUE(ReadText(std::string("P6\n2 1\r\n255\n\x01\x02\x03\x04", 16), &image).ok);
-    ASSERT_EQ(image.width, 2);
-    ASSERT_EQ(image.height, 1);
-    ExpectPixel(image.pixels[0], 1, 2, 3);
-    ExpectPixel(image.pixels[1], 4, 255, 255);
-
-    ASSERT_TRUE(ReadText("P6\n1 3\n255\n", &image).ok);
-    for (int i = 0; i < 3; ++i) {
-        ExpectPixel(image.pixels[i], 255, 255, 255);
-    }
+    ExpectPicture(std::string("P6\n2 1\r\n255\n\x01\x02\x03\x04", 16), &image, 2, 1, {{1, 2, 3}, {4, 255, 255}});
+    ExpectPicture("P6\n1 3\n255\n", &image, 1, 3, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}});
 }
 
 TEST(ReadPnm, RefusesMalformedHeadersAndKeepsTheImage)

@@ -18,30 +18,21 @@
 #include "convert/sheet_store.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
+#include "support/sample_sheets.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
 
 namespace {
 
-// The colour of block (bx, by) of 16 x 16 pixels in sheet `sheetId`: flat
-// blocks on the JPEG grid come back from the lossy round trip nearly intact.
-FPixel BlockColour(uint32_t sheetId, int bx, int by)
-{
-    FPixel pixel;
-    pixel.red = static_cast<uint8_t>(30 + 50 * bx);
-    pixel.green = static_cast<uint8_t>(30 + 60 * by);
-    pixel.blue = static_cast<uint8_t>(40 + 25 * (sheetId % 8));
-    return pixel;
-}
-
-// Writes the sheet "%08x.jpg": `blocksX` x `blocksY` blocks.
+// Writes the sample sheet "%08x.jpg": `blocksX` x `blocksY` blocks.
 void WriteSheet(uint32_t id, int blocksX = 3, int blocksY = 2)
 {
     FBitmap sheet(16 * blocksX, 16 * blocksY);
     ASSERT_TRUE(sheet.pixels);
     for (int y = 0; y < sheet.height; ++y) {
         for (int x = 0; x < sheet.width; ++x) {
-            sheet.pixels[x + y * sheet.width] = BlockColour(id, x / 16, y / 16);
+            const BlockRgb colour = BlockColour(id, x / 16, y / 16);
+            sheet.pixels[x + y * sheet.width] = FPixel{colour.blue, colour.green, colour.red, 0};
         }
     }
     char bmpName[32];
@@ -50,28 +41,6 @@ void WriteSheet(uint32_t id, int blocksX = 3, int blocksY = 2)
     std::string jpegName;
     ASSERT_TRUE(ConvertBmpToJpeg(bmpName, &jpegName));
     std::remove(bmpName);
-}
-
-// Decodes a stored frame.
-bool LoadFrame(const std::string& jpegPath, FBitmap* frame)
-{
-    const std::string bmpPath = jpegPath + ".check.bmp";
-    bool loaded = ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str()) && frame->LoadBmp(bmpPath.c_str());
-    std::remove(bmpPath.c_str());
-    return loaded;
-}
-
-void ExpectBlock(const FBitmap& frame, int bx, int by, FPixel expected)
-{
-    // The block's inner pixels, away from the edges that chroma subsampling blurs.
-    for (int y = 16 * by + 4; y < 16 * by + 12; ++y) {
-        for (int x = 16 * bx + 4; x < 16 * bx + 12; ++x) {
-            const FPixel& got = frame.pixels[x + y * frame.width];
-            ASSERT_NEAR(got.red, expected.red, 8) << "at (" << x << ", " << y << ")";
-            ASSERT_NEAR(got.green, expected.green, 8) << "at (" << x << ", " << y << ")";
-            ASSERT_NEAR(got.blue, expected.blue, 8) << "at (" << x << ", " << y << ")";
-        }
-    }
 }
 
 // How a test runs the phase: the run's memory budget for sheets and its
@@ -196,7 +165,7 @@ TEST_P(AssembleTest, CutsPiecesInFileOrderAndStoresEveryFrameUnderItsNumbers)
     ExpectBlock(frame, 0, 0, BlockColour(0x1f, 1, 0));
     ExpectBlock(frame, 1, 0, BlockColour(0x1f, 0, 0));
     ExpectBlock(frame, 1, 1, BlockColour(0x1f, 0, 1));
-    ExpectBlock(frame, 0, 1, FPixel{});  // no piece covers it
+    ExpectBlock(frame, 0, 1, BlockRgb{});  // no piece covers it
 
     ASSERT_TRUE(LoadFrame("00000003/00000001.jpg", &frame));
     ExpectBlock(frame, 0, 0, BlockColour(0x1f, 2, 1));
@@ -344,7 +313,7 @@ TEST_P(AssembleTest, SheetIdZeroCopiesNothingAndKeepsTheHeldSheet)
     EXPECT_EQ(run.log.decodedSheets, std::vector<uint32_t>{5});
     FBitmap frame;
     ASSERT_TRUE(LoadFrame("00000002/00000002.jpg", &frame));
-    ExpectBlock(frame, 0, 0, FPixel{});
+    ExpectBlock(frame, 0, 0, BlockRgb{});
     ASSERT_TRUE(LoadFrame("00000002/00000003.jpg", &frame));
     ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
 }
@@ -456,9 +425,15 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 {
     WriteSheet(5);
     const std::string longName(256, 'n');
-    const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "/abs", 0, 1),     Entry(5, "\\abs", 0, 2),
-                              Entry(5, "C:x", 0, 3),  Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
-                              Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
+    // Absolute names aim into the working directory, where a frame that a
+    // failed guard let through would show.
+    const std::vector<std::string> absolute = AbsoluteNamesOf(dir_.File("abs"));
+    IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "C:x", 0, 3),
+                        Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
+                        Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
+    for (size_t i = 0; i < absolute.size(); ++i) {
+        table.push_back(Entry(5, absolute[i], 1, static_cast<int32_t>(i)));
+    }
 
     Bytes cutInName = ImagesOpt({{Frame("walk")}});
     cutInName.resize(1039 + 2);
@@ -505,9 +480,11 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
     // The frame count of "more frames than the file holds".
     AppendLe32(&cases[7].images, 1);
     cases[7].out = "Malformed -IMAGES.OPT file: the file ends inside a frame record\n";
-    for (const char* name : {"/abs", "\\abs", "C:x", "a\\..\\..\\frames-escape", ".."}) {
-        cases.push_back({"unsafe name", ImagesOpt({{Frame(name)}}), std::string("Converting frame: ") + name + "\n",
-                         std::string("Cannot create file ") + name + "\n"});
+    std::vector<std::string> unsafe = absolute;
+    unsafe.insert(unsafe.end(), {"C:x", "a\\..\\..\\frames-escape", ".."});
+    for (const std::string& name : unsafe) {
+        cases.push_back({"unsafe name", ImagesOpt({{Frame(name)}}), "Converting frame: " + name + "\n",
+                         "Cannot create file " + name + "\n"});
     }
 
     for (const Case& c : cases) {
@@ -536,8 +513,10 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
 TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
 {
     WriteSheet(5);
+    // An absolute name that aims into the working directory.
+    const std::string abs = AbsoluteNamesOf(dir_.File("abs")).front();
     const IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "b", 0, 1),      Entry(5, "c", 0, 2),
-                              Entry(5, "big", 0, 3),  Entry(5, "/abs", 0, 4),   Entry(5, "nodir\\d", 0, 5),
+                              Entry(5, "big", 0, 3),  Entry(5, abs, 0, 4),      Entry(5, "nodir\\d", 0, 5),
                               Entry(5, "cut", 0, 6),  Entry(5, "after", 0, 7)};
     const std::vector<FrameRecord> stored = {Frame("walk"), Frame("b"), Frame("c")};
     const std::string storedOut = "Converting frame: walk\nConverting frame: b\nConverting frame: c\n";
@@ -549,7 +528,7 @@ TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
     const std::vector<Case> cases = {
         {Frame("nobody"), "Converting frame: nobody\nCannot find record for frame nobody\n", ""},
         {FrameRecord{"big", 65500, 65500, {}}, "Converting frame: big\nFrame big is too large: 65500x65500 pixels\n", ""},
-        {Frame("/abs"), "Converting frame: /abs\n", "Cannot create file /abs\n"},
+        {Frame(abs), "Converting frame: " + abs + "\n", "Cannot create file " + abs + "\n"},
         {Frame("nodir\\d"), "Converting frame: nodir\\d\nCannot create bitmap file nodir\\d.bmp!",
          "JPEG encoding of nodir\\d.bmp failed: the file cannot be opened\n"},
         {Frame("cut"), "Converting frame: cut\nMalformed -IMAGES.OPT file: the file ends inside a piece record\n", ""},

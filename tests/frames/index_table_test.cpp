@@ -17,35 +17,28 @@
 
 namespace {
 
+// What a reader of the tables gave and printed.  The run's reader ends the
+// run on a malformed table; the quiet one names the fault and prints nothing.
 struct TableRun {
     RunEnd end;
+    TableFault fault;
     IndexTable table;
     std::string out;
 };
 
-TableRun ReadTables(const Bytes& index, const Bytes& anims)
+enum class Reader { kRun, kQuiet };
+
+TableRun ReadTables(const Bytes& index, const Bytes& anims, Reader reader = Reader::kRun)
 {
     TableRun run;
     testing::internal::CaptureStdout();
-    run.end = ReadIndexTable(TableBytes{index.data(), index.size()}, TableBytes{anims.data(), anims.size()},
-                             &run.table);
-    std::fflush(stdout);
-    run.out = testing::internal::GetCapturedStdout();
-    return run;
-}
-
-struct QuietRun {
-    IndexTable table;
-    TableFault fault;
-    std::string out;
-};
-
-QuietRun ReadTablesQuietly(const Bytes& index, const Bytes& anims)
-{
-    QuietRun run;
-    testing::internal::CaptureStdout();
-    ResolveIndexTable(TableBytes{index.data(), index.size()}, TableBytes{anims.data(), anims.size()}, &run.table,
-                      &run.fault);
+    const TableBytes indexBytes{index.data(), index.size()};
+    const TableBytes animsBytes{anims.data(), anims.size()};
+    if (reader == Reader::kRun) {
+        run.end = ReadIndexTable(indexBytes, animsBytes, &run.table);
+    } else {
+        ResolveIndexTable(indexBytes, animsBytes, &run.table, &run.fault);
+    }
     std::fflush(stdout);
     run.out = testing::internal::GetCapturedStdout();
     return run;
@@ -356,7 +349,7 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
 
         // The quiet reader prints nothing, keeps the same entries and gives
         // the fault of the run's last line.
-        QuietRun quiet = ReadTablesQuietly(c.index, c.anims);
+        TableRun quiet = ReadTables(c.index, c.anims, Reader::kQuiet);
         EXPECT_EQ(quiet.out, "");
         ExpectSameEntries(quiet.table, run.table);
         ASSERT_NE(quiet.fault.file, nullptr);
@@ -379,7 +372,7 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
     ASSERT_EQ(run.table.size(), 2u);
     EXPECT_EQ(run.table[1].animation, 1);
     EXPECT_EQ(run.table[1].frame, 0);
-    QuietRun quiet = ReadTablesQuietly(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater);
+    TableRun quiet = ReadTables(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater, Reader::kQuiet);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.fault.file, nullptr);
     ExpectSameEntries(quiet.table, run.table);

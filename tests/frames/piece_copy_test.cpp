@@ -58,6 +58,24 @@ void ExpectSameRaster(const FBitmap& actual, const FBitmap& expected)
     }
 }
 
+// Copies `pieces` in order from a sheet into a frame, both filled by Fill,
+// with CopyPiece and with the reference, and expects the same frame.
+void ExpectCopiesAsTheReference(int32_t sheetWidth, int32_t sheetHeight, int32_t frameWidth, int32_t frameHeight,
+                                const std::vector<Piece>& pieces)
+{
+    FBitmap sheet;
+    Fill(&sheet, sheetWidth, sheetHeight, 9);
+    FBitmap actual;
+    Fill(&actual, frameWidth, frameHeight, 1);
+    FBitmap expected;
+    Fill(&expected, frameWidth, frameHeight, 1);
+    for (const Piece& piece : pieces) {
+        CopyPiece(sheet, &actual, piece);
+        ReferenceCopy(sheet, &expected, piece);
+    }
+    ExpectSameRaster(actual, expected);
+}
+
 TEST(PieceCopy, LaterPiecesWinAndUncoveredPixelsStayZero)
 {
     FBitmap sheet;
@@ -102,32 +120,17 @@ TEST(PieceCopy, PiecesOutsideEitherRasterCopyOnlyTheirCommonPart)
     for (const Piece& piece : cases) {
         SCOPED_TRACE(testing::Message() << piece.destX << " " << piece.destY << " " << piece.sourceX << " "
                                         << piece.sourceY << " " << piece.width << " " << piece.height);
-        FBitmap sheet;
-        Fill(&sheet, 6, 4, 9);
-        FBitmap actual;
-        Fill(&actual, 4, 3, 1);
-        FBitmap expected;
-        Fill(&expected, 4, 3, 1);
-        CopyPiece(sheet, &actual, piece);
-        ReferenceCopy(sheet, &expected, piece);
-        ExpectSameRaster(actual, expected);
+        ExpectCopiesAsTheReference(6, 4, 4, 3, {piece});
     }
 
     // Random pieces around the edges of both rasters, applied in sequence.
     std::mt19937 random(7);
-    FBitmap sheet;
-    Fill(&sheet, 7, 5, 9);
-    FBitmap actual;
-    Fill(&actual, 5, 6, 1);
-    FBitmap expected;
-    Fill(&expected, 5, 6, 1);
     auto value = [&random]() { return static_cast<int32_t>(random() % 14) - 4; };
+    std::vector<Piece> pieces;
     for (int i = 0; i < 2000; ++i) {
-        const Piece piece{value(), value(), value(), value(), value(), value()};
-        CopyPiece(sheet, &actual, piece);
-        ReferenceCopy(sheet, &expected, piece);
+        pieces.push_back(Piece{value(), value(), value(), value(), value(), value()});
     }
-    ExpectSameRaster(actual, expected);
+    ExpectCopiesAsTheReference(7, 5, 5, 6, pieces);
 }
 
 TEST(PieceCopy, AnEmptySheetCopiesNothing)

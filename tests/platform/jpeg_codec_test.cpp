@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "support/reference_jpeg.h"
 #include "support/tool_runner.h"
 
 namespace {
 
 // A picture with smooth parts and noise, three samples per pixel in RGB
 // order, so that every coding path of the encoder has work.
-Bytes TestPicture(int width, int height, int components = 3)
+JpegPicture TestPicture(int width, int height, int components = 3)
 {
     Bytes samples(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(components));
     uint32_t noise = 12345;
@@ -27,7 +26,7 @@ Bytes TestPicture(int width, int height, int components = 3)
         const size_t c = i % static_cast<size_t>(components);
         samples[i] = static_cast<unsigned char>((x * 7 + y * 3 + c * 80 + ((noise >> 16) % 24)) & 0xff);
     }
-    return samples;
+    return JpegPicture{width, height, components, samples};
 }
 
 Bytes SwapRedAndBlue(Bytes samples)
@@ -36,77 +35,6 @@ Bytes SwapRedAndBlue(Bytes samples)
         std::swap(samples[i], samples[i + 2]);
     }
     return samples;
-}
-
-// libjpeg driven directly, the way the JPEG layer promises to drive it.
-// Only well-formed input reaches these, so libjpeg's default error handler
-// is never called.
-Bytes ReferenceEncode(const Bytes& samples, int width, int height, int components = 3,
-                      J_COLOR_SPACE space = JCS_RGB, bool progressive = false)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive) {
-        jpeg_simple_progression(&info);
-        for (int c = 0; c < components; ++c) {
-            info.comp_info[c].h_samp_factor = 1;
-            info.comp_info[c].v_samp_factor = 1;
-        }
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +
-                       static_cast<size_t>(info.next_scanline) * static_cast<size_t>(width * components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    Bytes samples;
-};
-
-// libjpeg's default decoding, parameters untouched.
-Picture ReferenceDecode(const Bytes& jpeg)
-{
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    Picture picture;
-    picture.width = static_cast<int>(info.output_width);
-    picture.height = static_cast<int>(info.output_height);
-    picture.components = info.output_components;
-    const size_t rowSize = static_cast<size_t>(picture.width * picture.components);
-    picture.samples.resize(rowSize * static_cast<size_t>(picture.height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = picture.samples.data() + static_cast<size_t>(info.output_scanline) * rowSize;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return picture;
 }
 
 // Our layer writing into memory through a stream.
@@ -126,11 +54,11 @@ Bytes OurEncode(const Bytes& samples, int width, int height, JpegSampleOrder ord
     return bytes;
 }
 
-Picture OurDecode(const Bytes& jpeg, JpegSampleOrder order)
+JpegPicture OurDecode(const Bytes& jpeg, JpegSampleOrder order)
 {
     FILE* in = StreamOfBytes(jpeg);
     JpegDecoder decoder = NewJpegDecoder();
-    Picture picture;
+    JpegPicture picture;
     picture.components = 3;
     bool ok = ReadJpegHeader(decoder.get(), in, &picture.width, &picture.height) &&
               StartJpegDecode(decoder.get(), order);
@@ -157,8 +85,9 @@ const Size kSizes[] = {{1, 1}, {5, 3}, {17, 9}, {64, 48}, {33, 130}};
 TEST(JpegCodecTest, EncodingMatchesLibjpegWithTheSameSettingsInBothSampleOrders)
 {
     for (const Size& size : kSizes) {
-        const Bytes rgb = TestPicture(size.width, size.height);
-        const Bytes reference = ReferenceEncode(rgb, size.width, size.height);
+        const JpegPicture picture = TestPicture(size.width, size.height);
+        const Bytes& rgb = picture.samples;
+        const Bytes reference = ReferenceEncode(picture);
         EXPECT_EQ(OurEncode(rgb, size.width, size.height, JpegSampleOrder::kRgb), reference)
             << size.width << "x" << size.height;
         EXPECT_EQ(OurEncode(SwapRedAndBlue(rgb), size.width, size.height, JpegSampleOrder::kBgr), reference)
@@ -177,12 +106,12 @@ TEST(JpegCodecTest, DecodingMatchesLibjpegDefaultsInBothSampleOrders)
         Bytes jpeg;
     };
     const Case cases[] = {
-        {"baseline_420", ReferenceEncode(TestPicture(33, 17), 33, 17)},
-        {"progressive_444", ReferenceEncode(TestPicture(21, 14), 21, 14, 3, JCS_RGB, true)},
-        {"grey", ReferenceEncode(TestPicture(19, 11, 1), 19, 11, 1, JCS_GRAYSCALE)},
+        {"baseline_420", ReferenceEncode(TestPicture(33, 17))},
+        {"progressive_444", ReferenceEncode(TestPicture(21, 14), JCS_RGB, true)},
+        {"grey", ReferenceEncode(TestPicture(19, 11, 1), JCS_GRAYSCALE)},
     };
     for (const Case& c : cases) {
-        const Picture reference = ReferenceDecode(c.jpeg);
+        const JpegPicture reference = ReferenceDecode(c.jpeg);
         Bytes expected = reference.samples;
         if (reference.components == 1) {
             expected.clear();
@@ -190,8 +119,8 @@ TEST(JpegCodecTest, DecodingMatchesLibjpegDefaultsInBothSampleOrders)
                 expected.insert(expected.end(), {grey, grey, grey});
             }
         }
-        const Picture rgb = OurDecode(c.jpeg, JpegSampleOrder::kRgb);
-        const Picture bgr = OurDecode(c.jpeg, JpegSampleOrder::kBgr);
+        const JpegPicture rgb = OurDecode(c.jpeg, JpegSampleOrder::kRgb);
+        const JpegPicture bgr = OurDecode(c.jpeg, JpegSampleOrder::kBgr);
         EXPECT_EQ(rgb.width, reference.width) << c.name;
         EXPECT_EQ(rgb.height, reference.height) << c.name;
         EXPECT_EQ(rgb.samples, expected) << c.name;
@@ -204,7 +133,7 @@ TEST(JpegCodecTest, DecodingMatchesLibjpegDefaultsInBothSampleOrders)
 // sampling, the four standard Huffman tables, no restart interval.
 TEST(JpegCodecTest, FileCarriesTheQuality95BaselineSettings)
 {
-    const Bytes jpeg = OurEncode(TestPicture(40, 24), 40, 24, JpegSampleOrder::kRgb);
+    const Bytes jpeg = OurEncode(TestPicture(40, 24).samples, 40, 24, JpegSampleOrder::kRgb);
     ASSERT_GE(jpeg.size(), 4u);
     EXPECT_EQ(jpeg[0], 0xff);
     EXPECT_EQ(jpeg[1], 0xd8);
@@ -340,7 +269,7 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
     }
     {
         // Four-component files have no conversion to three samples.
-        const Bytes cmyk = ReferenceEncode(TestPicture(8, 8, 4), 8, 8, 4, JCS_CMYK);
+        const Bytes cmyk = ReferenceEncode(TestPicture(8, 8, 4), JCS_CMYK);
         FILE* in = StreamOfBytes(cmyk);
         JpegDecoder decoder = NewJpegDecoder();
         int width = 0;
@@ -357,7 +286,7 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
         EXPECT_STRNE(JpegError(empty.get()), "");
 
         // Too few rows: libjpeg refuses to finish.
-        const Bytes rgb = TestPicture(4, 4);
+        const Bytes rgb = TestPicture(4, 4).samples;
         JpegEncoder encoder = NewJpegEncoder();
         EXPECT_STREQ(JpegError(encoder.get()), "");
         ASSERT_TRUE(StartJpegEncode(encoder.get(), out, 4, 4, JpegSampleOrder::kRgb));
@@ -375,10 +304,10 @@ TEST(JpegCodecTest, ErrorsReturnControlWithLibjpegsMessage)
 // at its full size, silently, with libjpeg filling in what is missing.
 TEST(JpegCodecTest, DataCutShortStillDecodesSilently)
 {
-    Bytes jpeg = ReferenceEncode(TestPicture(32, 32), 32, 32);
+    Bytes jpeg = ReferenceEncode(TestPicture(32, 32));
     jpeg.resize(jpeg.size() / 2);
     testing::internal::CaptureStderr();
-    const Picture picture = OurDecode(jpeg, JpegSampleOrder::kRgb);
+    const JpegPicture picture = OurDecode(jpeg, JpegSampleOrder::kRgb);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(picture.width, 32);
     EXPECT_EQ(picture.height, 32);

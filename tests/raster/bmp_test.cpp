@@ -4,21 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/le.h"
 #include "raster/bitmap.h"
+#include "support/raster_checks.h"
 #include "support/tool_runner.h"
 
 namespace {
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A picture whose every byte differs from its neighbours'.
 void Paint(FBitmap* image)
@@ -249,16 +243,9 @@ TEST(BmpTest, RefusedFilesPrintTheirMessageAndLeaveTheImageUnchanged)
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
         WriteBytes(path, c.data);
-        FBitmap image(2, 1);
-        image.pixels[1].red = 42;
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(image.LoadBmp(path.c_str())) << c.name;
         char expected[512];
         std::snprintf(expected, sizeof expected, c.format, path.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-        EXPECT_EQ(image.width, 2) << c.name;
-        EXPECT_EQ(image.height, 1) << c.name;
-        EXPECT_EQ(image.pixels[1].red, 42) << c.name;
+        EXPECT_EQ(RefusedLoadMessage(path, &FBitmap::LoadBmp), expected);
     }
 }
 

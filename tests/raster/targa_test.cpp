@@ -3,28 +3,24 @@
 #include <array>
 #include <memory>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/le.h"
 #include "raster/bitmap.h"
+#include "support/raster_checks.h"
 #include "support/tool_runner.h"
 
 namespace {
 
 using Bgra = std::array<int, 4>;
 
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A Targa file built by hand.  `pixels` are in file order, four bytes each.
 struct TgaFixture {
-    uint8_t imageType = 2;
+    uint8_t imageType = 2;  // uncompressed true colour
     uint8_t depth = 32;
+    // Bits 0 to 3: alpha bits per pixel; bit 4: rows run right to left; bit
+    // 5: the top row comes first.
     uint8_t descriptor = 0x08;
     uint16_t width = 1;
     uint16_t height = 1;
@@ -266,14 +262,7 @@ TEST_F(TargaTest, RefusedFilesPrintTheirMessageAndLeaveTheImageUnchanged)
     for (const Case& c : cases) {
         const std::string path = dir_.File(c.name);
         WriteBytes(path, c.data);
-        FBitmap image(1, 2);
-        image.pixels[1].blue = 99;
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(image.Load(path.c_str())) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-        EXPECT_EQ(image.width, 1) << c.name;
-        EXPECT_EQ(image.height, 2) << c.name;
-        EXPECT_EQ(image.pixels[1].blue, 99) << c.name;
+        EXPECT_EQ(RefusedLoadMessage(path, &FBitmap::Load), c.message);
     }
 
     const std::string missing = dir_.File("missing.tga");

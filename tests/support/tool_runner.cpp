@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_start.h"
+
 TempDir::~TempDir()
 {
     std::error_code ignored;
@@ -22,6 +24,19 @@ TempDir::~TempDir()
         }
     }
     std::filesystem::remove_all(path_, ignored);
+}
+
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir, const ChildLimits& limits)
+{
+    // The program writes its output into files, read once it has ended.
+    TempDir capture;
+    const std::string outPath = capture.File("stdout");
+    const std::string errPath = capture.File("stderr");
+    ToolResult result = RunWithOutputIn(program, args, workDir, limits, outPath, errPath);
+    result.out = ConsoleText(ReadFileText(outPath));
+    result.err = ConsoleText(ReadFileText(errPath));
+    return result;
 }
 
 ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits)
@@ -37,6 +52,11 @@ void InstallConverter(const std::string& workDir)
     std::filesystem::copy_file(PNG2PNM_EXE, workDir + "/png2pnm.exe",
                                std::filesystem::copy_options::overwrite_existing, error);
     ASSERT_FALSE(error) << "cannot copy the converter: " << error.message();
+}
+
+Bytes BytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
 }
 
 Bytes ReadFileBytes(const std::string& path)
@@ -55,6 +75,13 @@ void WriteFileText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    if (!WriteBytesToFile(path, bytes)) {
+        ADD_FAILURE() << "cannot write " << path;
+    }
 }
 
 // std::tmpfile() will not do: on Windows it makes its files in the root of
@@ -80,7 +107,8 @@ FILE* ScratchStream()
 FILE* StreamOfBytes(const Bytes& bytes)
 {
     FILE* stream = ScratchStream();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    // An empty vector's data() may be null, which fwrite must not be given.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
         ADD_FAILURE() << "cannot write a scratch stream";
     }
     std::rewind(stream);
@@ -98,6 +126,11 @@ Bytes ReadWholeStream(FILE* stream)
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return bytes;
+}
+
+OwnedStream OpenBytes(const Bytes& bytes)
+{
+    return OwnedStream(StreamOfBytes(bytes));
 }
 
 std::vector<std::string> ListDirectory(const std::string& path)
@@ -151,3 +184,27 @@ void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<s
     }
 }
 
+std::vector<std::string> AbsoluteNamesOf(const std::string& path)
+{
+    std::vector<std::string> names;
+    auto add = [&names](std::string name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(std::move(name));
+        }
+    };
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error) {
+        ADD_FAILURE() << "cannot make " << path << " absolute: " << error.message();
+        absolute = path;
+    }
+    for (char separator : {'/', '\\'}) {
+        std::string name = absolute;
+        std::replace(name.begin(), name.end(), separator == '/' ? '\\' : '/', separator);
+        add(name);
+        if (name.size() > 2 && name[1] == ':') {
+            add(name.substr(2));
+        }
+    }
+    return names;
+}

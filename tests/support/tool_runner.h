@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,16 @@ ToolResult RunExtractor(const std::string& workDir, const std::vector<std::strin
 // Copies the built converter into `workDir` as "png2pnm.exe".
 void InstallConverter(const std::string& workDir);
 
+// The bytes of `text`, as file data.
+Bytes BytesOf(const std::string& text);
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 Bytes ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
+// Writes `bytes` as the file `path`, replacing it; a file that cannot be
+// written fails the test.
+void WriteBytes(const std::string& path, const Bytes& bytes);
 // A fresh, empty file open for reading and writing in binary mode, in a
 // directory of this test program's own that is removed when it ends; the
 // caller closes it.  Never null: a file that cannot be created ends the
@@ -74,6 +80,13 @@ FILE* ScratchStream();
 FILE* StreamOfBytes(const Bytes& bytes);
 // Everything written to `stream` so far, read back from its start.
 Bytes ReadWholeStream(FILE* stream);
+// A stream closed when it goes out of scope.
+struct StreamCloser {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using OwnedStream = std::unique_ptr<FILE, StreamCloser>;
+// StreamOfBytes, closed when it goes out of scope.
+OwnedStream OpenBytes(const Bytes& bytes);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& path);
 // Every file under `path` with its bytes, named from `path` on (such as
@@ -81,6 +94,13 @@ std::vector<std::string> ListDirectory(const std::string& path);
 std::map<std::string, Bytes> SnapshotFiles(const std::string& path);
 // Expects the same names and, file by file, the same bytes.
 void ExpectSameFiles(const std::map<std::string, Bytes>& files, const std::map<std::string, Bytes>& expected);
+// The absolute spellings a hostile name could give for the file `path`:
+// with slashes and with backslashes, and, where it begins with a drive
+// prefix such as "C:", each without it too, from the root of the current
+// drive.  Tests use them to aim names that must be refused at their own
+// scratch directories, never at a fixed place of the system, so that a guard
+// that fails leaves a file that the test finds.
+std::vector<std::string> AbsoluteNamesOf(const std::string& path);
 // The directory of the program file `path` as the program itself names it
 // (its own directory, as the system gives it to the running program).
 std::string ProgramDirectory(const std::string& path);

@@ -1,6 +1,7 @@
 // The POSIX side of the test helpers: temporary directories and running a
 // program in a directory of its own.
 #include "support/tool_runner.h"
+#include "support/program_start.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,14 +33,11 @@ TempDir::TempDir()
     path_ = buffer.data();
 }
 
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workDir, const ChildLimits& limits)
+ToolResult RunWithOutputIn(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workDir, const ChildLimits& limits, const std::string& outPath,
+                           const std::string& errPath)
 {
     ToolResult result;
-    TempDir capture;
-    const std::string outPath = capture.File("stdout");
-    const std::string errPath = capture.File("stderr");
-
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -88,9 +86,12 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.peakResidentKb = usage.ru_maxrss;
-    result.out = ReadFileText(outPath);
-    result.err = ReadFileText(errPath);
     return result;
+}
+
+std::string ConsoleText(std::string written)
+{
+    return written;
 }
 
 bool FileExists(const std::string& path)

@@ -1,6 +1,7 @@
 // The Windows side of the test helpers: temporary directories and running a
 // program in a directory of its own.
 #include "support/tool_runner.h"
+#include "support/program_start.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr DWORD kRunMilliseconds = 300 * 1000;
-
-// The console writes "\r\n" for each line end; the tests compare "\n".
-std::string WithoutCarriageReturns(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
 
 HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD creation)
 {
@@ -54,76 +48,77 @@ TempDir::TempDir()
     }
 }
 
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workDir, const ChildLimits& limits)
+ToolResult RunWithOutputIn(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workDir, const ChildLimits& limits, const std::string& outPath,
+                           const std::string& errPath)
 {
     ToolResult result;
-    TempDir capture;
-    const std::string outPath = capture.File("stdout");
-    const std::string errPath = capture.File("stderr");
-    {
-        HANDLE in = OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-        HANDLE out = OpenInheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-        HANDLE err = OpenInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        PROCESS_INFORMATION process{};
-        std::string line = QuoteCommandLine(args);
-        std::fflush(nullptr);
-        const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-                             err != INVALID_HANDLE_VALUE &&
-                             CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                                            nullptr, workDir.c_str(), &startup, &process) != 0;
-        for (HANDLE handle : {in, out, err}) {
-            if (handle != INVALID_HANDLE_VALUE) {
-                CloseHandle(handle);
-            }
+    HANDLE in = OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = OpenInheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = OpenInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string line = QuoteCommandLine(args);
+    std::fflush(nullptr);
+    const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+                         err != INVALID_HANDLE_VALUE &&
+                         CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                        nullptr, workDir.c_str(), &startup, &process) != 0;
+    for (HANDLE handle : {in, out, err}) {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
         }
-        if (!started) {
-            ADD_FAILURE() << "cannot start " << program;
-            return result;
-        }
-        // The memory limit holds for the program's committed memory, through
-        // a job object of its own.
-        HANDLE job = nullptr;
-        if (limits.addressSpaceBytes != 0) {
-            job = CreateJobObjectA(nullptr, nullptr);
-            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
-            limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-            limit.ProcessMemoryLimit = static_cast<SIZE_T>(limits.addressSpaceBytes);
-            if (job == nullptr ||
-                SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit) == 0 ||
-                AssignProcessToJobObject(job, process.hProcess) == 0) {
-                ADD_FAILURE() << "cannot limit the memory of " << program;
-            }
-        }
-        ResumeThread(process.hThread);
-        CloseHandle(process.hThread);
-        // A program that hangs is ended instead of the whole test run.
-        if (WaitForSingleObject(process.hProcess, kRunMilliseconds) != WAIT_OBJECT_0) {
-            TerminateProcess(process.hProcess, 0xC0000000u);
-            WaitForSingleObject(process.hProcess, INFINITE);
-        }
-        DWORD status = 0;
-        GetExitCodeProcess(process.hProcess, &status);
-        PROCESS_MEMORY_COUNTERS memory{};
-        if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory) != 0) {
-            result.peakResidentKb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-        }
-        CloseHandle(process.hProcess);
-        if (job != nullptr) {
-            CloseHandle(job);
-        }
-        // Status codes from 0xC0000000 up are exceptions, not exits.
-        result.status = status >= 0xC0000000u ? -1 : static_cast<int>(status);
     }
-    result.out = WithoutCarriageReturns(ReadFileText(outPath));
-    result.err = WithoutCarriageReturns(ReadFileText(errPath));
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << program;
+        return result;
+    }
+    // The memory limit holds for the program's committed memory, through
+    // a job object of its own.
+    HANDLE job = nullptr;
+    if (limits.addressSpaceBytes != 0) {
+        job = CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limit.ProcessMemoryLimit = static_cast<SIZE_T>(limits.addressSpaceBytes);
+        if (job == nullptr ||
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit) == 0 ||
+            AssignProcessToJobObject(job, process.hProcess) == 0) {
+            ADD_FAILURE() << "cannot limit the memory of " << program;
+        }
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    // A program that hangs is ended instead of the whole test run.
+    if (WaitForSingleObject(process.hProcess, kRunMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 0xC0000000u);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory) != 0) {
+        result.peakResidentKb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(process.hProcess);
+    if (job != nullptr) {
+        CloseHandle(job);
+    }
+    // Status codes from 0xC0000000 up are exceptions, not exits.
+    result.status = status >= 0xC0000000u ? -1 : static_cast<int>(status);
     return result;
+}
+
+// The console writes "\r\n" for each line end.
+std::string ConsoleText(std::string written)
+{
+    written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+    return written;
 }
 
 bool FileExists(const std::string& path)

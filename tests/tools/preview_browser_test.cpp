@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,19 +52,11 @@ std::string DecodeBase64(const std::string& text)
     std::string bytes;
     uint32_t bits = 0;
     int count = 0;
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (char c : text) {
-        int value = -1;
-        if (c >= 'A' && c <= 'Z') {
-            value = c - 'A';
-        } else if (c >= 'a' && c <= 'z') {
-            value = c - 'a' + 26;
-        } else if (c >= '0' && c <= '9') {
-            value = c - '0' + 52;
-        } else if (c == '+') {
-            value = 62;
-        } else if (c == '/') {
-            value = 63;
-        } else {
+        // Padding and line breaks carry no bits.
+        const size_t value = alphabet.find(c);
+        if (value == std::string_view::npos) {
             continue;
         }
         bits = bits << 6 | static_cast<uint32_t>(value);

@@ -13,6 +13,7 @@
 
 #include "platform/file_ptr.h"
 #include "platform/jpeg_codec.h"
+#include "support/result_table.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
 
@@ -123,26 +124,20 @@ TEST(PreviewNames, EachStoredFrameIsNamedByTheFirstIndexEntryForItsPlace)
 
 TEST(PreviewPage, TableNamesAreEscapedAsHtmlText)
 {
-    struct Case {
-        const char* text;
-        const char* escaped;
-    };
-    const Case cases[] = {
+    const ResultTable<std::string> names = {
         {"walk01", "walk01"},
         {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
         {"a & b &amp;", "a &amp; b &amp;amp;"},
         {"", ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EscapeHtml(c.text), c.escaped) << c.text;
-    }
+    ExpectResults(EscapeHtml, names);
 
     // In the page: the first frame's name in the caption, every name in the
     // list the large view reads; never a name as markup.
     PreviewAnimation animation{7, {}};
     for (uint32_t frame = 0; frame < 4; ++frame) {
-        animation.frames.push_back(PreviewFrame{frame, cases[frame + 1].text, 4, 4});
+        animation.frames.push_back(PreviewFrame{frame, names[frame + 1].first, 4, 4});
     }
     animation.frames[3].name = "x</ol><img src=x onerror=alert(2)>";
     const std::string page = PreviewPage({animation});

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>  // after <cstdio>, which it needs
 
+#include "support/libjpeg_memory.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
 
@@ -41,7 +41,6 @@ namespace {
 constexpr int kSheetCount = 40;
 constexpr int kSheetSide = 1024;
 constexpr int kCellSide = 128;
-constexpr int kJpegQuality = 95;
 constexpr uint32_t kFirstSheetId = 0x10;
 
 uint32_t Hash(uint32_t a, uint32_t b, uint32_t c)
@@ -194,58 +193,16 @@ bool DecodeRgbaPng(const Bytes* png, unsigned char* rgba)
     return decoded;
 }
 
-// libjpeg's default error handler ends the process, which is fine here.
 // Gives the JPEG data of a width x height RGB picture.
 Bytes EncodeJpegPicture(const unsigned char* rgb, int width, int height)
 {
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr error{};
-    compress.err = jpeg_std_error(&error);
-    jpeg_create_compress(&compress);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compress, &buffer, &size);
-    compress.image_width = static_cast<JDIMENSION>(width);
-    compress.image_height = static_cast<JDIMENSION>(height);
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, kJpegQuality, TRUE);
-    jpeg_start_compress(&compress, TRUE);
-    while (compress.next_scanline < compress.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rgb) + static_cast<size_t>(compress.next_scanline) * width * 3;
-        jpeg_write_scanlines(&compress, &row, 1);
-    }
-    jpeg_finish_compress(&compress);
-    jpeg_destroy_compress(&compress);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    const LibjpegData jpeg = LibjpegEncode(rgb, width, height);
+    return Bytes(jpeg.bytes.get(), jpeg.bytes.get() + jpeg.size);
 }
 
 size_t EncodeJpeg(const unsigned char* rgb)
 {
     return EncodeJpegPicture(rgb, kSheetSide, kSheetSide).size();
-}
-
-// Decodes JPEG data into RGB rows (width x height x 3 bytes).
-void DecodeJpegPicture(const Bytes& jpeg, std::vector<unsigned char>* rgb)
-{
-    jpeg_decompress_struct decompress{};
-    jpeg_error_mgr error{};
-    decompress.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&decompress);
-    jpeg_mem_src(&decompress, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&decompress, TRUE);
-    jpeg_start_decompress(&decompress);
-    const size_t stride = static_cast<size_t>(decompress.output_width) * 3;
-    rgb->resize(stride * decompress.output_height);
-    while (decompress.output_scanline < decompress.output_height) {
-        JSAMPROW row = rgb->data() + static_cast<size_t>(decompress.output_scanline) * stride;
-        jpeg_read_scanlines(&decompress, &row, 1);
-    }
-    jpeg_finish_decompress(&decompress);
-    jpeg_destroy_decompress(&decompress);
 }
 
 // 8-bit RGBA composited over black into RGB.
@@ -437,12 +394,46 @@ WholeRunInput& WholeRun()
     return input;
 }
 
+// `input` when it was made, else null: the benchmark is then skipped with
+// the reason.
+template <typename Input>
+Input* Prepared(benchmark::State& state, Input& input)
+{
+    if (!input.error.empty()) {
+        state.SkipWithError(input.error.c_str());
+        return nullptr;
+    }
+    return &input;
+}
+
+// The processor time that the child processes of the benchmark used, per
+// iteration.
+void CountChildCpu(benchmark::State& state, double milliseconds)
+{
+    state.counters["child_cpu_ms"] = milliseconds / static_cast<double>(state.iterations());
+}
+
+// One sheet's pixels as the converter makes them: decoded, then laid over
+// black.
+struct SheetPixels {
+    std::vector<unsigned char> rgba = std::vector<unsigned char>(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(static_cast<size_t>(kSheetSide) * kSheetSide * 3);
+};
+
+bool DecodeOverBlack(const Bytes& png, SheetPixels* pixels)
+{
+    if (!DecodeRgbaPng(&png, pixels->rgba.data())) {
+        return false;
+    }
+    CompositeOverBlack(pixels->rgba, &pixels->rgb);
+    return true;
+}
+
 // The built tool on the default input, each run in a fresh directory.
 void BM_WholeRun(benchmark::State& state)
 {
-    WholeRunInput& input = WholeRun();
-    if (!input.error.empty()) {
-        state.SkipWithError(input.error.c_str());
+    const WholeRunInput* input = Prepared(state, WholeRun());
+    if (input == nullptr) {
         return;
     }
     const std::string dir = Sheets().workDir + "/whole";
@@ -455,7 +446,7 @@ void BM_WholeRun(benchmark::State& state)
         std::filesystem::copy_file(PNG2PNM_EXE, dir + "/png2pnm.exe", ignored);
         const double cpuBefore = ChildrenCpuMilliseconds();
         state.ResumeTiming();
-        const int status = RunProgram(dir, MORVANE_EXE, {"MorvaneExtractor", input.container});
+        const int status = RunProgram(dir, MORVANE_EXE, {"MorvaneExtractor", input->container});
         state.PauseTiming();
         cpu += ChildrenCpuMilliseconds() - cpuBefore;
         if (status != 0 || !std::filesystem::exists(dir + "/000000c7/00000013.jpg")) {
@@ -466,7 +457,7 @@ void BM_WholeRun(benchmark::State& state)
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    state.counters["child_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    CountChildCpu(state, cpu);
     state.counters["frames"] = kFrames;
 }
 
@@ -475,29 +466,26 @@ void BM_WholeRun(benchmark::State& state)
 // decoding of each sheet, every frame cut and encoded.
 void BM_WholeRunInMemory(benchmark::State& state)
 {
-    WholeRunInput& input = WholeRun();
-    if (!input.error.empty()) {
-        state.SkipWithError(input.error.c_str());
+    const WholeRunInput* input = Prepared(state, WholeRun());
+    if (input == nullptr) {
         return;
     }
     const Fixture& fixture = Sheets();
-    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
-    std::vector<unsigned char> rgb;
+    SheetPixels pixels;
     std::vector<unsigned char> sheet;
     std::vector<unsigned char> frame(static_cast<size_t>(kFrameSide) * kFrameSide * 3);
     size_t jpegBytes = 0;
     for (auto _ : state) {
         for (int s = 0; s < kSheetCount; ++s) {
-            if (!DecodeRgbaPng(&fixture.pngs[static_cast<size_t>(s)], rgba.data())) {
+            if (!DecodeOverBlack(fixture.pngs[static_cast<size_t>(s)], &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            CompositeOverBlack(rgba, &rgb);
-            const Bytes sheetJpeg = EncodeJpegPicture(rgb.data(), kSheetSide, kSheetSide);
-            DecodeJpegPicture(sheetJpeg, &sheet);
+            const Bytes sheetJpeg = EncodeJpegPicture(pixels.rgb.data(), kSheetSide, kSheetSide);
+            LibjpegDecode(sheetJpeg.data(), sheetJpeg.size(), &sheet);
             for (int f = s * kFramesPerSheet; f < (s + 1) * kFramesPerSheet; ++f) {
                 std::fill(frame.begin(), frame.end(), 0);
-                for (const PieceRecord& piece : input.frames[static_cast<size_t>(f)].pieces) {
+                for (const PieceRecord& piece : input->frames[static_cast<size_t>(f)].pieces) {
                     for (int row = 0; row < piece.height; ++row) {
                         std::memcpy(frame.data() + (static_cast<size_t>(piece.destY + row) * kFrameSide + piece.destX) * 3,
                                     sheet.data() +
@@ -517,16 +505,15 @@ void BM_WholeRunInMemory(benchmark::State& state)
 // JPEG steps.
 void BM_ExtractorConvertsSheets(benchmark::State& state)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
+    const Fixture* fixture = Prepared(state, Sheets());
+    if (fixture == nullptr) {
         return;
     }
     // One checked run first: the tool must really convert the sheets, and
     // end where the option tables would be read.
-    const std::string outLog = fixture.workDir + "/out.log";
-    const std::string errLog = fixture.workDir + "/err.log";
-    RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"}, outLog.c_str(), errLog.c_str());
+    const std::string outLog = fixture->workDir + "/out.log";
+    const std::string errLog = fixture->workDir + "/err.log";
+    RunProgram(fixture->workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"}, outLog.c_str(), errLog.c_str());
     const std::string output = ReadText(outLog);
     const std::string errors = ReadText(errLog);
     std::remove(outLog.c_str());
@@ -540,7 +527,7 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
     for (int sheet = 0; sheet < kSheetCount; ++sheet) {
         char name[32];
         std::snprintf(name, sizeof name, "/%08x.jpg", kFirstSheetId + static_cast<uint32_t>(sheet));
-        jpegs += std::filesystem::exists(fixture.workDir + name) ? 1 : 0;
+        jpegs += std::filesystem::exists(fixture->workDir + name) ? 1 : 0;
     }
     if (conversions != kSheetCount || jpegs != kSheetCount || errors != "Cannot open -INDEX.OPT file\n") {
         state.SkipWithError(("the tool did not convert the sheets; its output:\n" + output + errors).c_str());
@@ -548,9 +535,9 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
     }
     const double cpuBefore = ChildrenCpuMilliseconds();
     for (auto _ : state) {
-        RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"});
+        RunProgram(fixture->workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"});
     }
-    state.counters["child_cpu_ms"] = (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
+    CountChildCpu(state, ChildrenCpuMilliseconds() - cpuBefore);
     state.counters["sheets"] = kSheetCount;
 }
 
@@ -561,18 +548,17 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
 // the tool's runs never ask for.
 void BM_ConverterAlone(benchmark::State& state)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
+    const Fixture* fixture = Prepared(state, Sheets());
+    if (fixture == nullptr) {
         return;
     }
-    const std::string dir = fixture.workDir + "/converter";
+    const std::string dir = fixture->workDir + "/converter";
     std::error_code ignored;
     std::filesystem::create_directory(dir, ignored);
     std::vector<std::string> names;
-    for (size_t sheet = 0; sheet < fixture.pngs.size(); ++sheet) {
+    for (size_t sheet = 0; sheet < fixture->pngs.size(); ++sheet) {
         names.push_back("sheet" + std::to_string(sheet) + ".png");
-        if (!WriteBytesToFile(dir + "/" + names.back(), fixture.pngs[sheet])) {
+        if (!WriteBytesToFile(dir + "/" + names.back(), fixture->pngs[sheet])) {
             state.SkipWithError("cannot write the sheets");
             return;
         }
@@ -588,7 +574,7 @@ void BM_ConverterAlone(benchmark::State& state)
             }
         }
     }
-    state.counters["child_cpu_ms"] = (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
+    CountChildCpu(state, ChildrenCpuMilliseconds() - cpuBefore);
     state.counters["sheets"] = kSheetCount;
 }
 
@@ -596,22 +582,19 @@ void BM_ConverterAlone(benchmark::State& state)
 // black, JPEG encoding.
 void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
+    const Fixture* fixture = Prepared(state, Sheets());
+    if (fixture == nullptr) {
         return;
     }
-    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
-    std::vector<unsigned char> rgb(static_cast<size_t>(kSheetSide) * kSheetSide * 3);
+    SheetPixels pixels;
     size_t jpegBytes = 0;
     for (auto _ : state) {
-        for (const Bytes& png : fixture.pngs) {
-            if (!DecodeRgbaPng(&png, rgba.data())) {
+        for (const Bytes& png : fixture->pngs) {
+            if (!DecodeOverBlack(png, &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            CompositeOverBlack(rgba, &rgb);
-            jpegBytes += EncodeJpeg(rgb.data());
+            jpegBytes += EncodeJpeg(pixels.rgb.data());
         }
     }
     benchmark::DoNotOptimize(jpegBytes);
@@ -622,24 +605,22 @@ void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
 // decoding in memory, alpha over black, and the PNM file written at once.
 void BM_LibpngDecodeAndOneWrite(benchmark::State& state)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
+    const Fixture* fixture = Prepared(state, Sheets());
+    if (fixture == nullptr) {
         return;
     }
-    const std::string output = fixture.workDir + "/decoded.pnm";
+    const std::string output = fixture->workDir + "/decoded.pnm";
     char header[64];
     const int headerLength = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", kSheetSide, kSheetSide);
-    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
-    std::vector<unsigned char> rgb;
+    SheetPixels pixels;
     std::error_code ignored;
     for (auto _ : state) {
-        for (const Bytes& png : fixture.pngs) {
-            if (!DecodeRgbaPng(&png, rgba.data())) {
+        for (const Bytes& png : fixture->pngs) {
+            if (!DecodeOverBlack(png, &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            CompositeOverBlack(rgba, &rgb);
+            const std::vector<unsigned char>& rgb = pixels.rgb;
             std::filesystem::remove(output, ignored);
             FILE* file = std::fopen(output.c_str(), "wb");
             const bool written = file != nullptr &&
@@ -697,6 +678,41 @@ private:
     std::map<std::string, RunTimes> times_;
 };
 
+// The ratios printed after the runs: each row is a benchmark's times divided
+// by the baseline's.  A table is left out when its baseline did not run (or
+// took no time) or none of its rows ran.
+struct RatioRow {
+    const char* benchmark;
+    const char* label;
+};
+
+struct RatioTable {
+    const char* heading;
+    const char* baseline;
+    std::vector<RatioRow> rows;
+};
+
+void PrintRatios(const std::map<std::string, RunTimes>& times, const RatioTable& table)
+{
+    const auto baseline = times.find(table.baseline);
+    if (baseline == times.end() || baseline->second.real <= 0 || baseline->second.cpu <= 0) {
+        return;
+    }
+    bool headed = false;
+    for (const RatioRow& row : table.rows) {
+        const auto found = times.find(row.benchmark);
+        if (found == times.end()) {
+            continue;
+        }
+        if (!headed) {
+            std::printf("\n%s (wall clock, processor time):\n", table.heading);
+            headed = true;
+        }
+        std::printf("  %-30s %5.2f  %5.2f\n", row.label, found->second.real / baseline->second.real,
+                    found->second.cpu / baseline->second.cpu);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -707,35 +723,20 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& times = reporter.times();
-    const auto bare = times.find("BM_LibpngAndLibjpegInMemory");
-    if (bare != times.end() && bare->second.real > 0 && bare->second.cpu > 0) {
-        std::printf("\nAs a ratio to libpng decoding + libjpeg encoding the same sheets in memory"
-                    " (wall clock, processor time):\n");
-        for (const auto& [name, label] : {std::pair{"BM_ExtractorConvertsSheets", "MorvaneExtractor run"},
-                                          std::pair{"BM_ConverterAlone", "png2pnm.exe alone (40 starts)"}}) {
-            const auto found = times.find(name);
-            if (found != times.end()) {
-                std::printf("  %-30s %5.2f  %5.2f\n", label, found->second.real / bare->second.real,
-                            found->second.cpu / bare->second.cpu);
-            }
-        }
-    }
-    const auto converter = times.find("BM_ConverterAlone");
-    const auto decode = times.find("BM_LibpngDecodeAndOneWrite");
-    if (converter != times.end() && decode != times.end() && decode->second.real > 0 && decode->second.cpu > 0) {
-        std::printf("\npng2pnm.exe (40 starts) as a ratio to libpng decoding in memory plus one write of each"
-                    " PNM file (wall clock, processor time):\n  %-30s %5.2f  %5.2f\n",
-                    "png2pnm.exe alone", converter->second.real / decode->second.real,
-                    converter->second.cpu / decode->second.cpu);
-    }
-    const auto floor = times.find("BM_WholeRunInMemory");
-    const auto whole = times.find("BM_WholeRun");
-    if (floor != times.end() && whole != times.end() && floor->second.real > 0 && floor->second.cpu > 0) {
-        std::printf("\nThe whole run (4,000 frames) as a ratio to its codec work in memory, each sheet decoded"
-                    " once (wall clock, processor time):\n  %-30s %5.2f  %5.2f\n",
-                    "MorvaneExtractor run", whole->second.real / floor->second.real,
-                    whole->second.cpu / floor->second.cpu);
+    const RatioTable tables[] = {
+        {"As a ratio to libpng decoding + libjpeg encoding the same sheets in memory",
+         "BM_LibpngAndLibjpegInMemory",
+         {{"BM_ExtractorConvertsSheets", "MorvaneExtractor run"},
+          {"BM_ConverterAlone", "png2pnm.exe alone (40 starts)"}}},
+        {"png2pnm.exe (40 starts) as a ratio to libpng decoding in memory plus one write of each PNM file",
+         "BM_LibpngDecodeAndOneWrite",
+         {{"BM_ConverterAlone", "png2pnm.exe alone"}}},
+        {"The whole run (4,000 frames) as a ratio to its codec work in memory, each sheet decoded once",
+         "BM_WholeRunInMemory",
+         {{"BM_WholeRun", "MorvaneExtractor run"}}},
+    };
+    for (const RatioTable& table : tables) {
+        PrintRatios(reporter.times(), table);
     }
     if (!Sheets().workDir.empty()) {
         std::error_code ignored;

@@ -394,18 +394,6 @@ WholeRunInput& WholeRun()
     return input;
 }
 
-// `input` when it was made, else null: the benchmark is then skipped with
-// the reason.
-template <typename Input>
-Input* Prepared(benchmark::State& state, Input& input)
-{
-    if (!input.error.empty()) {
-        state.SkipWithError(input.error.c_str());
-        return nullptr;
-    }
-    return &input;
-}
-
 // The processor time that the child processes of the benchmark used, per
 // iteration.
 void CountChildCpu(benchmark::State& state, double milliseconds)
@@ -430,12 +418,8 @@ bool DecodeOverBlack(const Bytes& png, SheetPixels* pixels)
 }
 
 // The built tool on the default input, each run in a fresh directory.
-void BM_WholeRun(benchmark::State& state)
+void BM_WholeRun(benchmark::State& state, const WholeRunInput& input)
 {
-    const WholeRunInput* input = Prepared(state, WholeRun());
-    if (input == nullptr) {
-        return;
-    }
     const std::string dir = Sheets().workDir + "/whole";
     double cpu = 0;
     for (auto _ : state) {
@@ -446,7 +430,7 @@ void BM_WholeRun(benchmark::State& state)
         std::filesystem::copy_file(PNG2PNM_EXE, dir + "/png2pnm.exe", ignored);
         const double cpuBefore = ChildrenCpuMilliseconds();
         state.ResumeTiming();
-        const int status = RunProgram(dir, MORVANE_EXE, {"MorvaneExtractor", input->container});
+        const int status = RunProgram(dir, MORVANE_EXE, {"MorvaneExtractor", input.container});
         state.PauseTiming();
         cpu += ChildrenCpuMilliseconds() - cpuBefore;
         if (status != 0 || !std::filesystem::exists(dir + "/000000c7/00000013.jpg")) {
@@ -464,12 +448,8 @@ void BM_WholeRun(benchmark::State& state)
 // The codec work of that run in memory, each sheet decoded once: PNG
 // decoding, alpha over black and JPEG encoding of every sheet, one JPEG
 // decoding of each sheet, every frame cut and encoded.
-void BM_WholeRunInMemory(benchmark::State& state)
+void BM_WholeRunInMemory(benchmark::State& state, const WholeRunInput& input)
 {
-    const WholeRunInput* input = Prepared(state, WholeRun());
-    if (input == nullptr) {
-        return;
-    }
     const Fixture& fixture = Sheets();
     SheetPixels pixels;
     std::vector<unsigned char> sheet;
@@ -485,7 +465,7 @@ void BM_WholeRunInMemory(benchmark::State& state)
             LibjpegDecode(sheetJpeg.data(), sheetJpeg.size(), &sheet);
             for (int f = s * kFramesPerSheet; f < (s + 1) * kFramesPerSheet; ++f) {
                 std::fill(frame.begin(), frame.end(), 0);
-                for (const PieceRecord& piece : input->frames[static_cast<size_t>(f)].pieces) {
+                for (const PieceRecord& piece : input.frames[static_cast<size_t>(f)].pieces) {
                     for (int row = 0; row < piece.height; ++row) {
                         std::memcpy(frame.data() + (static_cast<size_t>(piece.destY + row) * kFrameSide + piece.destX) * 3,
                                     sheet.data() +
@@ -503,17 +483,13 @@ void BM_WholeRunInMemory(benchmark::State& state)
 
 // The whole tool on the container: extraction, 40 converter runs, 40 BMP and
 // JPEG steps.
-void BM_ExtractorConvertsSheets(benchmark::State& state)
+void BM_ExtractorConvertsSheets(benchmark::State& state, const Fixture& fixture)
 {
-    const Fixture* fixture = Prepared(state, Sheets());
-    if (fixture == nullptr) {
-        return;
-    }
     // One checked run first: the tool must really convert the sheets, and
     // end where the option tables would be read.
-    const std::string outLog = fixture->workDir + "/out.log";
-    const std::string errLog = fixture->workDir + "/err.log";
-    RunProgram(fixture->workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"}, outLog.c_str(), errLog.c_str());
+    const std::string outLog = fixture.workDir + "/out.log";
+    const std::string errLog = fixture.workDir + "/err.log";
+    RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"}, outLog.c_str(), errLog.c_str());
     const std::string output = ReadText(outLog);
     const std::string errors = ReadText(errLog);
     std::remove(outLog.c_str());
@@ -527,7 +503,7 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
     for (int sheet = 0; sheet < kSheetCount; ++sheet) {
         char name[32];
         std::snprintf(name, sizeof name, "/%08x.jpg", kFirstSheetId + static_cast<uint32_t>(sheet));
-        jpegs += std::filesystem::exists(fixture->workDir + name) ? 1 : 0;
+        jpegs += std::filesystem::exists(fixture.workDir + name) ? 1 : 0;
     }
     if (conversions != kSheetCount || jpegs != kSheetCount || errors != "Cannot open -INDEX.OPT file\n") {
         state.SkipWithError(("the tool did not convert the sheets; its output:\n" + output + errors).c_str());
@@ -535,7 +511,7 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
     }
     const double cpuBefore = ChildrenCpuMilliseconds();
     for (auto _ : state) {
-        RunProgram(fixture->workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"});
+        RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"});
     }
     CountChildCpu(state, ChildrenCpuMilliseconds() - cpuBefore);
     state.counters["sheets"] = kSheetCount;
@@ -546,19 +522,15 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
 // output of the sheet before is removed first: a new file renamed over an
 // old one is written out to disk at once by some file systems (ext4), which
 // the tool's runs never ask for.
-void BM_ConverterAlone(benchmark::State& state)
+void BM_ConverterAlone(benchmark::State& state, const Fixture& fixture)
 {
-    const Fixture* fixture = Prepared(state, Sheets());
-    if (fixture == nullptr) {
-        return;
-    }
-    const std::string dir = fixture->workDir + "/converter";
+    const std::string dir = fixture.workDir + "/converter";
     std::error_code ignored;
     std::filesystem::create_directory(dir, ignored);
     std::vector<std::string> names;
-    for (size_t sheet = 0; sheet < fixture->pngs.size(); ++sheet) {
+    for (size_t sheet = 0; sheet < fixture.pngs.size(); ++sheet) {
         names.push_back("sheet" + std::to_string(sheet) + ".png");
-        if (!WriteBytesToFile(dir + "/" + names.back(), fixture->pngs[sheet])) {
+        if (!WriteBytesToFile(dir + "/" + names.back(), fixture.pngs[sheet])) {
             state.SkipWithError("cannot write the sheets");
             return;
         }
@@ -580,16 +552,12 @@ void BM_ConverterAlone(benchmark::State& state)
 
 // The same conversion done directly in memory: PNG decoding, alpha over
 // black, JPEG encoding.
-void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
+void BM_LibpngAndLibjpegInMemory(benchmark::State& state, const Fixture& fixture)
 {
-    const Fixture* fixture = Prepared(state, Sheets());
-    if (fixture == nullptr) {
-        return;
-    }
     SheetPixels pixels;
     size_t jpegBytes = 0;
     for (auto _ : state) {
-        for (const Bytes& png : fixture->pngs) {
+        for (const Bytes& png : fixture.pngs) {
             if (!DecodeOverBlack(png, &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
@@ -603,19 +571,15 @@ void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
 
 // What the converter does for each sheet, done in this process: libpng
 // decoding in memory, alpha over black, and the PNM file written at once.
-void BM_LibpngDecodeAndOneWrite(benchmark::State& state)
+void BM_LibpngDecodeAndOneWrite(benchmark::State& state, const Fixture& fixture)
 {
-    const Fixture* fixture = Prepared(state, Sheets());
-    if (fixture == nullptr) {
-        return;
-    }
-    const std::string output = fixture->workDir + "/decoded.pnm";
+    const std::string output = fixture.workDir + "/decoded.pnm";
     char header[64];
     const int headerLength = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", kSheetSide, kSheetSide);
     SheetPixels pixels;
     std::error_code ignored;
     for (auto _ : state) {
-        for (const Bytes& png : fixture->pngs) {
+        for (const Bytes& png : fixture.pngs) {
             if (!DecodeOverBlack(png, &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
@@ -637,12 +601,36 @@ void BM_LibpngDecodeAndOneWrite(benchmark::State& state)
     state.counters["sheets"] = kSheetCount;
 }
 
-BENCHMARK(BM_ExtractorConvertsSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ConverterAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LibpngAndLibjpegInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LibpngDecodeAndOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WholeRunInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Registers the benchmark `body`, timed over `iterations` iterations, on the
+// input that `make` gives when it first runs; a benchmark whose input could
+// not be made is skipped with the reason.
+template <typename Input>
+void Register(const char* name, Input& (*make)(), void (*body)(benchmark::State&, const Input&), int iterations)
+{
+    benchmark::RegisterBenchmark(name,
+                                 [make, body](benchmark::State& state) {
+                                     const Input& input = make();
+                                     if (!input.error.empty()) {
+                                         state.SkipWithError(input.error.c_str());
+                                         return;
+                                     }
+                                     body(state, input);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations);
+}
+
+// In the order they run.
+void RegisterBenchmarks()
+{
+    Register("BM_ExtractorConvertsSheets", Sheets, BM_ExtractorConvertsSheets, 5);
+    Register("BM_ConverterAlone", Sheets, BM_ConverterAlone, 5);
+    Register("BM_LibpngAndLibjpegInMemory", Sheets, BM_LibpngAndLibjpegInMemory, 5);
+    Register("BM_LibpngDecodeAndOneWrite", Sheets, BM_LibpngDecodeAndOneWrite, 5);
+    Register("BM_WholeRun", WholeRun, BM_WholeRun, 3);
+    Register("BM_WholeRunInMemory", WholeRun, BM_WholeRunInMemory, 3);
+}
 
 // Prints the runs as usual and keeps their times for the ratios: wall-clock
 // time, and processor time (of the child processes for the two benchmarks
@@ -721,6 +709,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    RegisterBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const RatioTable tables[] = {

@@ -10,16 +10,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "convert/jpeg_steps.h"
 #include "raster/bitmap.h"
+#include "support/libjpeg_memory.h"
 
 namespace {
 
@@ -98,29 +96,7 @@ void LibjpegEncodeFromMemory(benchmark::State& state)
 {
     const std::vector<unsigned char>& rgb = g_fixture->rgb;
     for (auto _ : state) {
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = kSide;
-        info.image_height = kSide;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 95, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row =
-                const_cast<JSAMPROW>(rgb.data()) + static_cast<size_t>(info.next_scanline) * kSide * 3;
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        benchmark::DoNotOptimize(size);
-        std::free(buffer);
+        benchmark::DoNotOptimize(LibjpegEncode(rgb.data(), kSide, kSide).size);
     }
 }
 
@@ -129,19 +105,7 @@ void LibjpegDecodeToMemory(benchmark::State& state)
     const std::vector<unsigned char>& jpeg = g_fixture->jpeg;
     std::vector<unsigned char> rgb(static_cast<size_t>(kSide) * kSide * 3);
     for (auto _ : state) {
-        jpeg_decompress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * kSide * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        LibjpegDecode(jpeg.data(), jpeg.size(), &rgb);
         benchmark::DoNotOptimize(rgb.data());
     }
 }

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>  // after <cstdio>, which it needs
 
+#include "support/libjpeg_memory.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
 
@@ -41,7 +41,6 @@ namespace {
 constexpr int kSheetCount = 40;
 constexpr int kSheetSide = 1024;
 constexpr int kCellSide = 128;
-constexpr int kJpegQuality = 95;
 constexpr uint32_t kFirstSheetId = 0x10;
 
 uint32_t Hash(uint32_t a, uint32_t b, uint32_t c)
@@ -194,58 +193,16 @@ bool DecodeRgbaPng(const Bytes* png, unsigned char* rgba)
     return decoded;
 }
 
-// libjpeg's default error handler ends the process, which is fine here.
 // Gives the JPEG data of a width x height RGB picture.
 Bytes EncodeJpegPicture(const unsigned char* rgb, int width, int height)
 {
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr error{};
-    compress.err = jpeg_std_error(&error);
-    jpeg_create_compress(&compress);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compress, &buffer, &size);
-    compress.image_width = static_cast<JDIMENSION>(width);
-    compress.image_height = static_cast<JDIMENSION>(height);
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, kJpegQuality, TRUE);
-    jpeg_start_compress(&compress, TRUE);
-    while (compress.next_scanline < compress.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rgb) + static_cast<size_t>(compress.next_scanline) * width * 3;
-        jpeg_write_scanlines(&compress, &row, 1);
-    }
-    jpeg_finish_compress(&compress);
-    jpeg_destroy_compress(&compress);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    const LibjpegData jpeg = LibjpegEncode(rgb, width, height);
+    return Bytes(jpeg.bytes.get(), jpeg.bytes.get() + jpeg.size);
 }
 
 size_t EncodeJpeg(const unsigned char* rgb)
 {
     return EncodeJpegPicture(rgb, kSheetSide, kSheetSide).size();
-}
-
-// Decodes JPEG data into RGB rows (width x height x 3 bytes).
-void DecodeJpegPicture(const Bytes& jpeg, std::vector<unsigned char>* rgb)
-{
-    jpeg_decompress_struct decompress{};
-    jpeg_error_mgr error{};
-    decompress.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&decompress);
-    jpeg_mem_src(&decompress, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&decompress, TRUE);
-    jpeg_start_decompress(&decompress);
-    const size_t stride = static_cast<size_t>(decompress.output_width) * 3;
-    rgb->resize(stride * decompress.output_height);
-    while (decompress.output_scanline < decompress.output_height) {
-        JSAMPROW row = rgb->data() + static_cast<size_t>(decompress.output_scanline) * stride;
-        jpeg_read_scanlines(&decompress, &row, 1);
-    }
-    jpeg_finish_decompress(&decompress);
-    jpeg_destroy_decompress(&decompress);
 }
 
 // 8-bit RGBA composited over black into RGB.
@@ -437,14 +394,32 @@ WholeRunInput& WholeRun()
     return input;
 }
 
-// The built tool on the default input, each run in a fresh directory.
-void BM_WholeRun(benchmark::State& state)
+// The processor time that the child processes of the benchmark used, per
+// iteration.
+void CountChildCpu(benchmark::State& state, double milliseconds)
 {
-    WholeRunInput& input = WholeRun();
-    if (!input.error.empty()) {
-        state.SkipWithError(input.error.c_str());
-        return;
+    state.counters["child_cpu_ms"] = milliseconds / static_cast<double>(state.iterations());
+}
+
+// One sheet's pixels as the converter makes them: decoded, then laid over
+// black.
+struct SheetPixels {
+    std::vector<unsigned char> rgba = std::vector<unsigned char>(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(static_cast<size_t>(kSheetSide) * kSheetSide * 3);
+};
+
+bool DecodeOverBlack(const Bytes& png, SheetPixels* pixels)
+{
+    if (!DecodeRgbaPng(&png, pixels->rgba.data())) {
+        return false;
     }
+    CompositeOverBlack(pixels->rgba, &pixels->rgb);
+    return true;
+}
+
+// The built tool on the default input, each run in a fresh directory.
+void BM_WholeRun(benchmark::State& state, const WholeRunInput& input)
+{
     const std::string dir = Sheets().workDir + "/whole";
     double cpu = 0;
     for (auto _ : state) {
@@ -466,35 +441,28 @@ void BM_WholeRun(benchmark::State& state)
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    state.counters["child_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    CountChildCpu(state, cpu);
     state.counters["frames"] = kFrames;
 }
 
 // The codec work of that run in memory, each sheet decoded once: PNG
 // decoding, alpha over black and JPEG encoding of every sheet, one JPEG
 // decoding of each sheet, every frame cut and encoded.
-void BM_WholeRunInMemory(benchmark::State& state)
+void BM_WholeRunInMemory(benchmark::State& state, const WholeRunInput& input)
 {
-    WholeRunInput& input = WholeRun();
-    if (!input.error.empty()) {
-        state.SkipWithError(input.error.c_str());
-        return;
-    }
     const Fixture& fixture = Sheets();
-    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
-    std::vector<unsigned char> rgb;
+    SheetPixels pixels;
     std::vector<unsigned char> sheet;
     std::vector<unsigned char> frame(static_cast<size_t>(kFrameSide) * kFrameSide * 3);
     size_t jpegBytes = 0;
     for (auto _ : state) {
         for (int s = 0; s < kSheetCount; ++s) {
-            if (!DecodeRgbaPng(&fixture.pngs[static_cast<size_t>(s)], rgba.data())) {
+            if (!DecodeOverBlack(fixture.pngs[static_cast<size_t>(s)], &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            CompositeOverBlack(rgba, &rgb);
-            const Bytes sheetJpeg = EncodeJpegPicture(rgb.data(), kSheetSide, kSheetSide);
-            DecodeJpegPicture(sheetJpeg, &sheet);
+            const Bytes sheetJpeg = EncodeJpegPicture(pixels.rgb.data(), kSheetSide, kSheetSide);
+            LibjpegDecode(sheetJpeg.data(), sheetJpeg.size(), &sheet);
             for (int f = s * kFramesPerSheet; f < (s + 1) * kFramesPerSheet; ++f) {
                 std::fill(frame.begin(), frame.end(), 0);
                 for (const PieceRecord& piece : input.frames[static_cast<size_t>(f)].pieces) {
@@ -515,13 +483,8 @@ void BM_WholeRunInMemory(benchmark::State& state)
 
 // The whole tool on the container: extraction, 40 converter runs, 40 BMP and
 // JPEG steps.
-void BM_ExtractorConvertsSheets(benchmark::State& state)
+void BM_ExtractorConvertsSheets(benchmark::State& state, const Fixture& fixture)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
-        return;
-    }
     // One checked run first: the tool must really convert the sheets, and
     // end where the option tables would be read.
     const std::string outLog = fixture.workDir + "/out.log";
@@ -550,7 +513,7 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
     for (auto _ : state) {
         RunProgram(fixture.workDir, MORVANE_EXE, {"MorvaneExtractor", "sheets.dat"});
     }
-    state.counters["child_cpu_ms"] = (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
+    CountChildCpu(state, ChildrenCpuMilliseconds() - cpuBefore);
     state.counters["sheets"] = kSheetCount;
 }
 
@@ -559,13 +522,8 @@ void BM_ExtractorConvertsSheets(benchmark::State& state)
 // output of the sheet before is removed first: a new file renamed over an
 // old one is written out to disk at once by some file systems (ext4), which
 // the tool's runs never ask for.
-void BM_ConverterAlone(benchmark::State& state)
+void BM_ConverterAlone(benchmark::State& state, const Fixture& fixture)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
-        return;
-    }
     const std::string dir = fixture.workDir + "/converter";
     std::error_code ignored;
     std::filesystem::create_directory(dir, ignored);
@@ -588,30 +546,23 @@ void BM_ConverterAlone(benchmark::State& state)
             }
         }
     }
-    state.counters["child_cpu_ms"] = (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
+    CountChildCpu(state, ChildrenCpuMilliseconds() - cpuBefore);
     state.counters["sheets"] = kSheetCount;
 }
 
 // The same conversion done directly in memory: PNG decoding, alpha over
 // black, JPEG encoding.
-void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
+void BM_LibpngAndLibjpegInMemory(benchmark::State& state, const Fixture& fixture)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
-        return;
-    }
-    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
-    std::vector<unsigned char> rgb(static_cast<size_t>(kSheetSide) * kSheetSide * 3);
+    SheetPixels pixels;
     size_t jpegBytes = 0;
     for (auto _ : state) {
         for (const Bytes& png : fixture.pngs) {
-            if (!DecodeRgbaPng(&png, rgba.data())) {
+            if (!DecodeOverBlack(png, &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            CompositeOverBlack(rgba, &rgb);
-            jpegBytes += EncodeJpeg(rgb.data());
+            jpegBytes += EncodeJpeg(pixels.rgb.data());
         }
     }
     benchmark::DoNotOptimize(jpegBytes);
@@ -620,26 +571,20 @@ void BM_LibpngAndLibjpegInMemory(benchmark::State& state)
 
 // What the converter does for each sheet, done in this process: libpng
 // decoding in memory, alpha over black, and the PNM file written at once.
-void BM_LibpngDecodeAndOneWrite(benchmark::State& state)
+void BM_LibpngDecodeAndOneWrite(benchmark::State& state, const Fixture& fixture)
 {
-    Fixture& fixture = Sheets();
-    if (!fixture.error.empty()) {
-        state.SkipWithError(fixture.error.c_str());
-        return;
-    }
     const std::string output = fixture.workDir + "/decoded.pnm";
     char header[64];
     const int headerLength = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", kSheetSide, kSheetSide);
-    std::vector<unsigned char> rgba(static_cast<size_t>(kSheetSide) * kSheetSide * 4);
-    std::vector<unsigned char> rgb;
+    SheetPixels pixels;
     std::error_code ignored;
     for (auto _ : state) {
         for (const Bytes& png : fixture.pngs) {
-            if (!DecodeRgbaPng(&png, rgba.data())) {
+            if (!DecodeOverBlack(png, &pixels)) {
                 state.SkipWithError("cannot decode a sheet");
                 return;
             }
-            CompositeOverBlack(rgba, &rgb);
+            const std::vector<unsigned char>& rgb = pixels.rgb;
             std::filesystem::remove(output, ignored);
             FILE* file = std::fopen(output.c_str(), "wb");
             const bool written = file != nullptr &&
@@ -656,12 +601,36 @@ void BM_LibpngDecodeAndOneWrite(benchmark::State& state)
     state.counters["sheets"] = kSheetCount;
 }
 
-BENCHMARK(BM_ExtractorConvertsSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ConverterAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LibpngAndLibjpegInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LibpngDecodeAndOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WholeRunInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Registers the benchmark `body`, timed over `iterations` iterations, on the
+// input that `make` gives when it first runs; a benchmark whose input could
+// not be made is skipped with the reason.
+template <typename Input>
+void Register(const char* name, Input& (*make)(), void (*body)(benchmark::State&, const Input&), int iterations)
+{
+    benchmark::RegisterBenchmark(name,
+                                 [make, body](benchmark::State& state) {
+                                     const Input& input = make();
+                                     if (!input.error.empty()) {
+                                         state.SkipWithError(input.error.c_str());
+                                         return;
+                                     }
+                                     body(state, input);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations);
+}
+
+// In the order they run.
+void RegisterBenchmarks()
+{
+    Register("BM_ExtractorConvertsSheets", Sheets, BM_ExtractorConvertsSheets, 5);
+    Register("BM_ConverterAlone", Sheets, BM_ConverterAlone, 5);
+    Register("BM_LibpngAndLibjpegInMemory", Sheets, BM_LibpngAndLibjpegInMemory, 5);
+    Register("BM_LibpngDecodeAndOneWrite", Sheets, BM_LibpngDecodeAndOneWrite, 5);
+    Register("BM_WholeRun", WholeRun, BM_WholeRun, 3);
+    Register("BM_WholeRunInMemory", WholeRun, BM_WholeRunInMemory, 3);
+}
 
 // Prints the runs as usual and keeps their times for the ratios: wall-clock
 // time, and processor time (of the child processes for the two benchmarks
@@ -697,6 +666,41 @@ private:
     std::map<std::string, RunTimes> times_;
 };
 
+// The ratios printed after the runs: each row is a benchmark's times divided
+// by the baseline's.  A table is left out when its baseline did not run (or
+// took no time) or none of its rows ran.
+struct RatioRow {
+    const char* benchmark;
+    const char* label;
+};
+
+struct RatioTable {
+    const char* heading;
+    const char* baseline;
+    std::vector<RatioRow> rows;
+};
+
+void PrintRatios(const std::map<std::string, RunTimes>& times, const RatioTable& table)
+{
+    const auto baseline = times.find(table.baseline);
+    if (baseline == times.end() || baseline->second.real <= 0 || baseline->second.cpu <= 0) {
+        return;
+    }
+    bool headed = false;
+    for (const RatioRow& row : table.rows) {
+        const auto found = times.find(row.benchmark);
+        if (found == times.end()) {
+            continue;
+        }
+        if (!headed) {
+            std::printf("\n%s (wall clock, processor time):\n", table.heading);
+            headed = true;
+        }
+        std::printf("  %-30s %5.2f  %5.2f\n", row.label, found->second.real / baseline->second.real,
+                    found->second.cpu / baseline->second.cpu);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -705,37 +709,23 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    RegisterBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& times = reporter.times();
-    const auto bare = times.find("BM_LibpngAndLibjpegInMemory");
-    if (bare != times.end() && bare->second.real > 0 && bare->second.cpu > 0) {
-        std::printf("\nAs a ratio to libpng decoding + libjpeg encoding the same sheets in memory"
-                    " (wall clock, processor time):\n");
-        for (const auto& [name, label] : {std::pair{"BM_ExtractorConvertsSheets", "MorvaneExtractor run"},
-                                          std::pair{"BM_ConverterAlone", "png2pnm.exe alone (40 starts)"}}) {
-            const auto found = times.find(name);
-            if (found != times.end()) {
-                std::printf("  %-30s %5.2f  %5.2f\n", label, found->second.real / bare->second.real,
-                            found->second.cpu / bare->second.cpu);
-            }
-        }
-    }
-    const auto converter = times.find("BM_ConverterAlone");
-    const auto decode = times.find("BM_LibpngDecodeAndOneWrite");
-    if (converter != times.end() && decode != times.end() && decode->second.real > 0 && decode->second.cpu > 0) {
-        std::printf("\npng2pnm.exe (40 starts) as a ratio to libpng decoding in memory plus one write of each"
-                    " PNM file (wall clock, processor time):\n  %-30s %5.2f  %5.2f\n",
-                    "png2pnm.exe alone", converter->second.real / decode->second.real,
-                    converter->second.cpu / decode->second.cpu);
-    }
-    const auto floor = times.find("BM_WholeRunInMemory");
-    const auto whole = times.find("BM_WholeRun");
-    if (floor != times.end() && whole != times.end() && floor->second.real > 0 && floor->second.cpu > 0) {
-        std::printf("\nThe whole run (4,000 frames) as a ratio to its codec work in memory, each sheet decoded"
-                    " once (wall clock, processor time):\n  %-30s %5.2f  %5.2f\n",
-                    "MorvaneExtractor run", whole->second.real / floor->second.real,
-                    whole->second.cpu / floor->second.cpu);
+    const RatioTable tables[] = {
+        {"As a ratio to libpng decoding + libjpeg encoding the same sheets in memory",
+         "BM_LibpngAndLibjpegInMemory",
+         {{"BM_ExtractorConvertsSheets", "MorvaneExtractor run"},
+          {"BM_ConverterAlone", "png2pnm.exe alone (40 starts)"}}},
+        {"png2pnm.exe (40 starts) as a ratio to libpng decoding in memory plus one write of each PNM file",
+         "BM_LibpngDecodeAndOneWrite",
+         {{"BM_ConverterAlone", "png2pnm.exe alone"}}},
+        {"The whole run (4,000 frames) as a ratio to its codec work in memory, each sheet decoded once",
+         "BM_WholeRunInMemory",
+         {{"BM_WholeRun", "MorvaneExtractor run"}}},
+    };
+    for (const RatioTable& table : tables) {
+        PrintRatios(reporter.times(), table);
     }
     if (!Sheets().workDir.empty()) {
         std::error_code ignored;

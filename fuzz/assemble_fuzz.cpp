@@ -5,7 +5,6 @@
 // "-INDEX.OPT" and "-ANIMS.OPT", the rest is "-IMAGES.OPT".  The sheet is
 // "00000001.jpg", 48 x 32 pixels.  Run with -close_fd_mask=2 to keep the
 // messages off the console.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "frames/index_table.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
+#include "support/packed_tables.h"
 #include "support/sandbox.h"
 #include "support/scratch_dir.h"
 
@@ -56,9 +56,9 @@ std::vector<unsigned char> MakeSheet(const std::string& directory)
 
 // True when a frame of "-IMAGES.OPT", read as the assembly reads it for
 // `entries` image entries, would be large but allowed.
-bool HasLargeFrame(const unsigned char* images, size_t size, size_t entries)
+bool HasLargeFrame(TableBytes images, size_t entries)
 {
-    ImagesReader reader = StartImageRecords(TableBytes{images, size}, entries);
+    ImagesReader reader = StartImageRecords(images, entries);
     FrameRecord record;
     TableFault fault;
     while (NextFrameRecord(&reader, &record, &fault)) {
@@ -83,23 +83,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4) {
+    PackedTables tables;
+    if (!UnpackTables(data, size, &tables)) {
         return 0;
     }
-    const size_t indexLength = std::min<size_t>(size - 4, data[0] | data[1] << 8);
-    const size_t animsLength = std::min<size_t>(size - 4 - indexLength, data[2] | data[3] << 8);
-    const uint8_t* index = data + 4;
-    const uint8_t* anims = index + indexLength;
-    const uint8_t* images = anims + animsLength;
-    const size_t imagesLength = size - 4 - indexLength - animsLength;
-
     EnterWork(g_sandbox);
-    WriteScratchFile("-INDEX.OPT", index, indexLength);
-    WriteScratchFile("-ANIMS.OPT", anims, animsLength);
-    WriteScratchFile("-IMAGES.OPT", images, imagesLength);
+    WriteScratchFile("-INDEX.OPT", tables.index.data, tables.index.size);
+    WriteScratchFile("-ANIMS.OPT", tables.anims.data, tables.anims.size);
+    WriteScratchFile("-IMAGES.OPT", tables.images.data, tables.images.size);
     WriteScratchFile("00000001.jpg", g_sheet.data(), g_sheet.size());
     IndexTable table;
-    if (!LoadIndexTable(&table) && !HasLargeFrame(images, imagesLength, table.size())) {
+    if (!LoadIndexTable(&table) && !HasLargeFrame(tables.images, table.size())) {
         SheetStore sheets(&g_worker, kDefaultSheetBudget);
         AssembleFrames(table, AssembleOptions{&sheets, &g_worker});
     }

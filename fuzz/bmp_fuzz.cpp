@@ -7,37 +7,24 @@
 #include "common/le.h"
 #include "convert/jpeg_steps.h"
 #include "raster/bitmap.h"
-#include "support/scratch_dir.h"
+#include "support/picture_file.h"
 
 namespace {
 
-std::string g_bmpPath;
-
-// Large pictures only spend the fuzzer's time allocating and encoding.
-constexpr int64_t kMaxFuzzPixels = int64_t{1} << 20;
+void ReadBmp(const char* path)
+{
+    FBitmap image;
+    image.LoadBmp(path);
+    std::string jpegPath;
+    ConvertBmpToJpeg(path, &jpegPath);
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    g_bmpPath = MakeScratchDirectory("bmp-fuzz") + "/input.bmp";
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size >= 26) {
-        const int64_t width = ReadLe32Signed(data + 18);
-        const int64_t height = ReadLe32Signed(data + 22);
-        if (width * height > kMaxFuzzPixels) {
-            return 0;
-        }
-    }
-    WriteScratchFile(g_bmpPath, data, size);
-
-    FBitmap image;
-    image.LoadBmp(g_bmpPath.c_str());
-    std::string jpegPath;
-    ConvertBmpToJpeg(g_bmpPath.c_str(), &jpegPath);
+    // The width and the height of the information header.
+    const int64_t pixels = size < 26 ? 0 : int64_t{ReadLe32Signed(data + 18)} * ReadLe32Signed(data + 22);
+    ReadPictureFile("bmp-fuzz", "input.bmp", data, size, pixels, ReadBmp);
     return 0;
 }

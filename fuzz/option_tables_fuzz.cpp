@@ -11,6 +11,7 @@
 #include "frames/image_records.h"
 #include "frames/index_table.h"
 #include "raster/bitmap.h"
+#include "support/packed_tables.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -21,15 +22,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4) {
+    PackedTables tables;
+    if (!UnpackTables(data, size, &tables)) {
         return 0;
     }
-    const size_t indexLength = std::min<size_t>(size - 4, data[0] | data[1] << 8);
-    const size_t animsLength = std::min<size_t>(size - 4 - indexLength, data[2] | data[3] << 8);
-    const uint8_t* at = data + 4;
-    const std::vector<unsigned char> index(at, at + indexLength);
-    const std::vector<unsigned char> anims(at + indexLength, at + indexLength + animsLength);
-    const std::vector<unsigned char> images(at + indexLength + animsLength, data + size);
+    const std::vector<unsigned char> index(tables.index.data, tables.index.data + tables.index.size);
+    const std::vector<unsigned char> anims(tables.anims.data, tables.anims.data + tables.anims.size);
+    const std::vector<unsigned char> images(tables.images.data, tables.images.data + tables.images.size);
 
     IndexTable table;
     ReadIndexTable(TableBytes{index.data(), index.size()}, TableBytes{anims.data(), anims.size()}, &table);

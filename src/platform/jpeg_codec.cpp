@@ -7,11 +7,11 @@
 
 #include <jpeglib.h>
 
-// Every libjpeg call that can fail runs inside one of the small Guarded*
-// functions below.  libjpeg reports a fatal error by calling error_exit,
-// which here records the message and jumps back to the setjmp at the top of
-// that function.  Only libjpeg's C frames and the plain locals of the guarded
-// function lie between the two, so the jump skips no destructor.
+// Every libjpeg call that can fail runs inside a lambda given to Guarded
+// below.  libjpeg reports a fatal error by calling error_exit, which here
+// records the message and jumps back to the setjmp in Guarded.  Only
+// libjpeg's C frames and the lambda, which holds nothing with a destructor,
+// lie between the two, so the jump skips no destructor.
 
 namespace {
 
@@ -48,6 +48,18 @@ void FailWith(ErrorTrap* trap, const char* message)
 {
     std::snprintf(trap->message, sizeof trap->message, "%s", message);
     trap->failed = true;
+}
+
+// Runs `call` with the trap set: false when libjpeg reported a fatal error or
+// `call` gave false.
+template <typename Call>
+bool Guarded(ErrorTrap* trap, Call call)
+{
+    if (setjmp(trap->jump) != 0) {
+        trap->failed = true;
+        return false;
+    }
+    return call();
 }
 
 }  // namespace
@@ -143,105 +155,87 @@ void EndMemory(j_compress_ptr info)
 
 bool GuardedStartEncode(JpegEncoderState* encoder, FILE* out, int width, int height, J_COLOR_SPACE inputSpace)
 {
-    if (setjmp(encoder->trap.jump) != 0) {
-        encoder->trap.failed = true;
-        return false;
-    }
-    encoder->info.err = InstallTrap(&encoder->trap);
-    encoder->created = true;
-    encoder->info.client_data = encoder;  // kept by jpeg_create_compress
-    jpeg_create_compress(&encoder->info);
-    if (out != nullptr) {
-        jpeg_stdio_dest(&encoder->info, out);
-    } else {
-        encoder->memory.init_destination = StartMemory;
-        encoder->memory.empty_output_buffer = FillMemory;
-        encoder->memory.term_destination = EndMemory;
-        encoder->info.dest = &encoder->memory;
-    }
-    encoder->info.image_width = static_cast<JDIMENSION>(width);
-    encoder->info.image_height = static_cast<JDIMENSION>(height);
-    encoder->info.input_components = 3;
-    encoder->info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&encoder->info);
-    jpeg_set_quality(&encoder->info, 95, TRUE);
-    // The sample order only tells the colour converter where red, green and
-    // blue stand; every coding parameter was set for RGB above.
-    encoder->info.in_color_space = inputSpace;
-    encoder->info.input_components = inputSpace == JCS_EXT_BGRX ? 4 : 3;
-    jpeg_start_compress(&encoder->info, TRUE);
-    return true;
-}
-
-bool GuardedWriteRow(JpegEncoderState* encoder, JSAMPROW row)
-{
-    if (setjmp(encoder->trap.jump) != 0) {
-        encoder->trap.failed = true;
-        return false;
-    }
-    return jpeg_write_scanlines(&encoder->info, &row, 1) == 1;
-}
-
-bool GuardedFinishEncode(JpegEncoderState* encoder)
-{
-    if (setjmp(encoder->trap.jump) != 0) {
-        encoder->trap.failed = true;
-        return false;
-    }
-    jpeg_finish_compress(&encoder->info);
-    return true;
+    return Guarded(&encoder->trap, [&] {
+        encoder->info.err = InstallTrap(&encoder->trap);
+        encoder->created = true;
+        encoder->info.client_data = encoder;  // kept by jpeg_create_compress
+        jpeg_create_compress(&encoder->info);
+        if (out != nullptr) {
+            jpeg_stdio_dest(&encoder->info, out);
+        } else {
+            encoder->memory.init_destination = StartMemory;
+            encoder->memory.empty_output_buffer = FillMemory;
+            encoder->memory.term_destination = EndMemory;
+            encoder->info.dest = &encoder->memory;
+        }
+        encoder->info.image_width = static_cast<JDIMENSION>(width);
+        encoder->info.image_height = static_cast<JDIMENSION>(height);
+        encoder->info.input_components = 3;
+        encoder->info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&encoder->info);
+        jpeg_set_quality(&encoder->info, 95, TRUE);
+        // The sample order only tells the colour converter where red, green
+        // and blue stand; every coding parameter was set for RGB above.
+        encoder->info.in_color_space = inputSpace;
+        encoder->info.input_components = inputSpace == JCS_EXT_BGRX ? 4 : 3;
+        jpeg_start_compress(&encoder->info, TRUE);
+        return true;
+    });
 }
 
 bool GuardedReadHeader(JpegDecoderState* decoder, FILE* in, const unsigned char* data, size_t size)
 {
-    if (setjmp(decoder->trap.jump) != 0) {
-        decoder->trap.failed = true;
-        return false;
-    }
-    decoder->info.err = InstallTrap(&decoder->trap);
-    decoder->created = true;
-    jpeg_create_decompress(&decoder->info);
-    if (in != nullptr) {
-        jpeg_stdio_src(&decoder->info, in);
-    } else {
-        jpeg_mem_src(&decoder->info, data, static_cast<unsigned long>(size));
-    }
-    jpeg_read_header(&decoder->info, TRUE);
-    return true;
+    return Guarded(&decoder->trap, [&] {
+        decoder->info.err = InstallTrap(&decoder->trap);
+        decoder->created = true;
+        jpeg_create_decompress(&decoder->info);
+        if (in != nullptr) {
+            jpeg_stdio_src(&decoder->info, in);
+        } else {
+            jpeg_mem_src(&decoder->info, data, static_cast<unsigned long>(size));
+        }
+        jpeg_read_header(&decoder->info, TRUE);
+        return true;
+    });
 }
 
-bool GuardedStartDecode(JpegDecoderState* decoder, J_COLOR_SPACE outputSpace)
+// True for an encoder or decoder that has begun its work and not failed.
+template <typename State>
+bool Usable(const State* state)
 {
-    if (setjmp(decoder->trap.jump) != 0) {
-        decoder->trap.failed = true;
-        return false;
-    }
-    // The one parameter changed from what jpeg_read_header chose: three
-    // samples per pixel, which is already the default for colour files and
-    // gives grey files their value three times.  Files of other colour
-    // spaces (CMYK) are refused by jpeg_start_decompress.
-    decoder->info.out_color_space = outputSpace;
-    jpeg_start_decompress(&decoder->info);
-    return true;
+    return !state->trap.failed && state->created;
 }
 
-bool GuardedReadRow(JpegDecoderState* decoder, JSAMPROW row)
+// Ends the work of an encoder or decoder with libjpeg's `finish` function.
+template <typename State, typename Result, typename Info>
+bool Finish(State* state, Result (*finish)(Info))
 {
-    if (setjmp(decoder->trap.jump) != 0) {
-        decoder->trap.failed = true;
-        return false;
-    }
-    return jpeg_read_scanlines(&decoder->info, &row, 1) == 1;
+    return Usable(state) && Guarded(&state->trap, [&] {
+        finish(&state->info);
+        return true;
+    });
 }
 
-bool GuardedFinishDecode(JpegDecoderState* decoder)
+// One row into or out of libjpeg, `done` of `rows` having moved: no row past
+// the last, and a failure when `moveRow` moves none.
+template <typename State, typename MoveRow>
+bool MoveOneRow(State* state, JDIMENSION done, JDIMENSION rows, const char* pastLast, const char* noRow,
+                MoveRow moveRow)
 {
-    if (setjmp(decoder->trap.jump) != 0) {
-        decoder->trap.failed = true;
+    if (!Usable(state)) {
         return false;
     }
-    jpeg_finish_decompress(&decoder->info);
-    return true;
+    if (done >= rows) {
+        FailWith(&state->trap, pastLast);
+        return false;
+    }
+    return Guarded(&state->trap, [&] {
+        if (moveRow() != 1) {
+            FailWith(&state->trap, noRow);
+            return false;
+        }
+        return true;
+    });
 }
 
 J_COLOR_SPACE ColourSpaceOf(JpegSampleOrder order)
@@ -297,29 +291,16 @@ bool StartJpegEncode(JpegEncoderState* encoder, std::vector<unsigned char>* data
 
 bool WriteJpegRow(JpegEncoderState* encoder, const unsigned char* row)
 {
-    if (encoder->trap.failed || !encoder->created) {
-        return false;
-    }
-    if (encoder->info.next_scanline >= encoder->info.image_height) {
-        FailWith(&encoder->trap, "More rows than the JPEG image holds");
-        return false;
-    }
     // libjpeg only reads the row; its interface lacks the const.
-    if (!GuardedWriteRow(encoder, const_cast<JSAMPROW>(row))) {
-        if (!encoder->trap.failed) {
-            FailWith(&encoder->trap, "JPEG encoder took no row");
-        }
-        return false;
-    }
-    return true;
+    JSAMPROW samples = const_cast<JSAMPROW>(row);
+    return MoveOneRow(encoder, encoder->info.next_scanline, encoder->info.image_height,
+                      "More rows than the JPEG image holds", "JPEG encoder took no row",
+                      [&] { return jpeg_write_scanlines(&encoder->info, &samples, 1); });
 }
 
 bool FinishJpegEncode(JpegEncoderState* encoder)
 {
-    if (encoder->trap.failed || !encoder->created) {
-        return false;
-    }
-    return GuardedFinishEncode(encoder);
+    return Finish(encoder, jpeg_finish_compress);
 }
 
 namespace {
@@ -358,10 +339,19 @@ bool ReadJpegHeader(JpegDecoderState* decoder, const unsigned char* data, size_t
 
 bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order)
 {
-    if (decoder->trap.failed || !decoder->created) {
+    if (!Usable(decoder)) {
         return false;
     }
-    if (!GuardedStartDecode(decoder, ColourSpaceOf(order))) {
+    const bool started = Guarded(&decoder->trap, [&] {
+        // The one parameter changed from what jpeg_read_header chose: three
+        // samples per pixel, which is already the default for colour files
+        // and gives grey files their value three times.  Files of other
+        // colour spaces (CMYK) are refused by jpeg_start_decompress.
+        decoder->info.out_color_space = ColourSpaceOf(order);
+        jpeg_start_decompress(&decoder->info);
+        return true;
+    });
+    if (!started) {
         return false;
     }
     if (decoder->info.output_components != 3 || decoder->info.output_width != decoder->info.image_width ||
@@ -374,28 +364,14 @@ bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order)
 
 bool ReadJpegRow(JpegDecoderState* decoder, unsigned char* row)
 {
-    if (decoder->trap.failed || !decoder->created) {
-        return false;
-    }
-    if (decoder->info.output_scanline >= decoder->info.output_height) {
-        FailWith(&decoder->trap, "No more rows in the JPEG image");
-        return false;
-    }
-    if (!GuardedReadRow(decoder, row)) {
-        if (!decoder->trap.failed) {
-            FailWith(&decoder->trap, "JPEG decoder gave no row");
-        }
-        return false;
-    }
-    return true;
+    return MoveOneRow(decoder, decoder->info.output_scanline, decoder->info.output_height,
+                      "No more rows in the JPEG image", "JPEG decoder gave no row",
+                      [&] { return jpeg_read_scanlines(&decoder->info, &row, 1); });
 }
 
 bool FinishJpegDecode(JpegDecoderState* decoder)
 {
-    if (decoder->trap.failed || !decoder->created) {
-        return false;
-    }
-    return GuardedFinishDecode(decoder);
+    return Finish(decoder, jpeg_finish_decompress);
 }
 
 const char* JpegError(const JpegEncoderState* encoder)

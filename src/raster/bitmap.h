@@ -8,14 +8,6 @@
 #include <memory>
 #include <new>
 
-struct FPixel {
-    uint8_t blue = 0;
-    uint8_t green = 0;
-    uint8_t red = 0;
-    uint8_t alpha = 0;
-};
-static_assert(sizeof(FPixel) == 4, "an FPixel is one 32-bit unit");
-
 // Largest side a picture bound for or coming from a JPEG file may have:
 // libjpeg's own limit for a JPEG dimension.  The raster itself has no side
 // limit, only the pixel limit below.
@@ -25,6 +17,14 @@ inline constexpr int32_t kMaxImageSide = 65500;
 // clear more than that; it also keeps a 24-bit BMP file under 4 GiB, the
 // most that its 32-bit size fields can state.
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
+
+struct FPixel {
+    uint8_t blue = 0;
+    uint8_t green = 0;
+    uint8_t red = 0;
+    uint8_t alpha = 0;
+};
+static_assert(sizeof(FPixel) == 4, "an FPixel is one 32-bit unit");
 
 // `count` zeroed elements, or null when the memory cannot be had: a picture
 // too large for the machine is refused with a message, never ended by an

@@ -11,15 +11,16 @@
 
 namespace {
 
+// The header's fields, each with the values this reader takes from it.
 constexpr size_t kHeaderSize = 18;
 constexpr size_t kIdLengthOffset = 0;
 constexpr size_t kImageTypeOffset = 2;
+constexpr unsigned char kTrueColourType = 2;  // the only type read
 constexpr size_t kWidthOffset = 12;
 constexpr size_t kHeightOffset = 14;
 constexpr size_t kPixelDepthOffset = 16;
+constexpr unsigned char kPixelDepth = 32;  // the only depth read
 constexpr size_t kDescriptorOffset = 17;
-
-constexpr unsigned char kTrueColourType = 2;
 constexpr unsigned char kTopFirstBit = 0x20;
 constexpr unsigned char kRightFirstBit = 0x10;
 
@@ -82,7 +83,7 @@ bool FBitmap::LoadTga(const char* path)
         std::printf("Targa must be true color!");
         return false;
     }
-    if (header[kPixelDepthOffset] != 32) {
+    if (header[kPixelDepthOffset] != kPixelDepth) {
         std::printf("Targa must be 32 bpp!");
         return false;
     }

@@ -45,6 +45,17 @@ FrameRecord CellFrame(const std::string& name, CellCorner cell, int width, int h
     return FrameRecord{name, width, height, {PieceRecord{0, 0, cell.x, cell.y, width, height}}};
 }
 
+// The animation's frames are `cells` whole cells of its sheet in order, named
+// from `stem`01 on; the sheet has `columns` cells per row.
+Animation CellAnimation(Animation animation, const char* stem, int cells, int columns, int cellWidth, int cellHeight)
+{
+    for (int cell = 0; cell < cells; ++cell) {
+        animation.frames.push_back(
+            CellFrame(FrameName(stem, cell + 1), CellAt(cell, columns, cellWidth, cellHeight), cellWidth, cellHeight));
+    }
+    return animation;
+}
+
 CellCorner TileCell(int number)
 {
     return CellAt(number - 1, kTileColumns, kTileSide, kTileSide);
@@ -60,19 +71,10 @@ std::vector<Animation> SampleAnimations()
 {
     std::vector<Animation> animations;
 
-    Animation walk{"walk", "a stick figure walking to the right", kWalkSheet, {}};
-    for (int pose = 0; pose < kWalkPoses; ++pose) {
-        walk.frames.push_back(CellFrame(FrameName("walk", pose + 1),
-                                        CellAt(pose, kWalkColumns, kWalkCellWidth, kWalkCellHeight), kWalkCellWidth,
-                                        kWalkCellHeight));
-    }
-    animations.push_back(walk);
-
-    Animation count{"count", "tiles counting up from 1 to 12", kTileSheet, {}};
-    for (int number = 1; number <= kTileCount; ++number) {
-        count.frames.push_back(CellFrame(FrameName("tile", number), TileCell(number), kTileSide, kTileSide));
-    }
-    animations.push_back(count);
+    animations.push_back(CellAnimation({"walk", "a stick figure walking to the right", kWalkSheet, {}}, "walk",
+                                       kWalkPoses, kWalkColumns, kWalkCellWidth, kWalkCellHeight));
+    animations.push_back(CellAnimation({"count", "tiles counting up from 1 to 12", kTileSheet, {}}, "tile", kTileCount,
+                                       kTileColumns, kTileSide, kTileSide));
 
     Animation countdown{"countdown", "the same tiles counting down from 12 to 1", kTileSheet, {}};
     for (int number = kTileCount; number >= 1; --number) {
@@ -87,13 +89,9 @@ std::vector<Animation> SampleAnimations()
     }
     animations.push_back(pairs);
 
-    Animation bounce{"bounce", "a red ball bouncing on a floor (drawn on a transparent background)", kBallSheet, {}};
-    for (int pose = 0; pose < kBallPoses; ++pose) {
-        bounce.frames.push_back(CellFrame(FrameName("ball", pose + 1),
-                                          CellAt(pose, kBallPoses, kBallCellSide, kBallCellSide), kBallCellSide,
-                                          kBallCellSide));
-    }
-    animations.push_back(bounce);
+    animations.push_back(CellAnimation(
+        {"bounce", "a red ball bouncing on a floor (drawn on a transparent background)", kBallSheet, {}}, "ball",
+        kBallPoses, kBallPoses, kBallCellSide, kBallCellSide));
 
     // Four tiles in a square and a fifth laid over their middle: where pieces
     // overlap, the later one covers the earlier ones.

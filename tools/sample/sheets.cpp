@@ -6,6 +6,10 @@
 
 namespace {
 
+// Where the meadow begins, from the top of a walk cell: the figure's lower
+// foot rests on it.
+constexpr int kGroundY = 108;
+
 struct Point {
     double x = 0;
     double y = 0;
@@ -38,7 +42,6 @@ void DrawFigure(Canvas* canvas, CellCorner cell, int pose)
     constexpr double kTorso = 30;
     constexpr double kUpperArm = 17;
     constexpr double kForearm = 15;
-    constexpr double kGroundY = 108;
     constexpr Rgba kNear{30, 35, 70, 255};
     constexpr Rgba kFar{95, 105, 150, 255};
     constexpr Rgba kSkin{255, 224, 189, 255};
@@ -93,16 +96,17 @@ Canvas DrawWalkSheet()
     Canvas canvas = MakeCanvas(kWalkColumns * kWalkCellWidth, kRows * kWalkCellHeight, Rgba{0, 0, 0, 255});
     for (int pose = 0; pose < kWalkPoses; ++pose) {
         const CellCorner cell = CellAt(pose, kWalkColumns, kWalkCellWidth, kWalkCellHeight);
-        VerticalGradient(&canvas, cell.x, cell.y, kWalkCellWidth, cell.y + 108, Rgba{110, 170, 240, 255},
+        const int ground = cell.y + kGroundY;
+        VerticalGradient(&canvas, cell.x, cell.y, kWalkCellWidth, ground, Rgba{110, 170, 240, 255},
                          Rgba{215, 238, 255, 255});
         FillEllipse(&canvas, cell.x + 80, cell.y + 14, 9, 9, Rgba{255, 215, 60, 255});
-        VerticalGradient(&canvas, cell.x, cell.y + 108, kWalkCellWidth, cell.y + kWalkCellHeight,
-                         Rgba{95, 175, 80, 255}, Rgba{45, 110, 45, 255});
+        VerticalGradient(&canvas, cell.x, ground, kWalkCellWidth, cell.y + kWalkCellHeight, Rgba{95, 175, 80, 255},
+                         Rgba{45, 110, 45, 255});
         // Grass tufts that stay put while the figure walks over them.
         constexpr Rgba kGrass{40, 120, 40, 255};
         for (int tuft = cell.x + 6; tuft < cell.x + kWalkCellWidth; tuft += 17) {
-            DrawLine(&canvas, tuft, cell.y + 110, tuft - 2, cell.y + 104, 1.5, kGrass);
-            DrawLine(&canvas, tuft, cell.y + 110, tuft + 3, cell.y + 105, 1.5, kGrass);
+            DrawLine(&canvas, tuft, ground + 2, tuft - 2, ground - 4, 1.5, kGrass);
+            DrawLine(&canvas, tuft, ground + 2, tuft + 3, ground - 3, 1.5, kGrass);
         }
         DrawNumber(&canvas, cell.x + 4, cell.y + 4, static_cast<unsigned>(pose + 1), 2, Rgba{40, 60, 110, 255});
         DrawFigure(&canvas, cell, pose);

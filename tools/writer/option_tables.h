@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/piece_copy.h"
 #include "writer/container_writer.h"
 
 void AppendName(Bytes* out, const std::string& name);  // the name and its NUL
@@ -22,15 +23,9 @@ Bytes IndexOpt(const std::vector<IndexOptEntry>& entries);
 Bytes AnimsOpt(const std::vector<std::vector<std::string>>& animations);
 
 // "-IMAGES.OPT": per image entry 1035 skipped bytes, the frame count and the
-// frame records; per frame its name, piece count, width, height and pieces.
-struct PieceRecord {
-    int32_t destX = 0;
-    int32_t destY = 0;
-    int32_t sourceX = 0;
-    int32_t sourceY = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
+// frame records; per frame its name, piece count, width, height and pieces,
+// each piece the six values of the tool's own Piece.
+using PieceRecord = Piece;
 struct FrameRecord {
     std::string name;
     int32_t width = 0;

@@ -1,4 +1,4 @@
-// The converter's fast row work against its plain byte-by-byte form: random
+// The decoder's fast row work against its plain byte-by-byte form: random
 // rows of every filter type, 3 and 4 bytes per pixel, widths around the
 // vector sizes, and RGBA rows mixing transparent, opaque and partial pixels.
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "png2pnm/png_rows.h"
+#include "png/png_rows.h"
 
 namespace {
 

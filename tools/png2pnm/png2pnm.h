@@ -1,5 +1,5 @@
-// The converter's decode, kept apart from its main() so that it can also run
-// inside another program (the PNG fuzzer).
+// The conversion, kept apart from the converter's main() so that it can also
+// run inside another program (the PNG fuzzer).
 #pragma once
 
 // Decodes the PNG file inPath into the PNM file outPath: "P6", the width and

@@ -1,5 +1,6 @@
-// Row work of the converter's short way for common sheets: reversing the PNG
-// row filters of 8-bit RGB and RGBA rows, and compositing RGBA over black.
+// Row work of the decoder's short way for common sheets, reversing the PNG
+// row filters of 8-bit RGB and RGBA rows, and of the converter, compositing
+// RGBA over black.
 // Each has a fast form, which works on several samples at once, and a plain
 // byte-by-byte form that serves as its reference (and takes what the fast
 // form does not).

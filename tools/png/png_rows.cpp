@@ -4,7 +4,7 @@
 // in 16-bit lanes, and compositing on four pixels at a time.  Every result is
 // the byte the plain form gives.
 
-#include "png2pnm/png_rows.h"
+#include "png/png_rows.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -204,6 +204,17 @@ bool IsDirectoryPath(const char* path)
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsPlainDirectory(const char* path)
+{
+    struct stat info{};
+    return lstat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsTerminal(FILE* stream)
+{
+    return isatty(fileno(stream)) != 0;
+}
+
 bool ReplaceFileWith(const char* from, const char* to)
 {
     return rename(from, to) == 0;

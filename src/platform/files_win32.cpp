@@ -206,6 +206,18 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
     return complete;
 }
 
+bool IsPlainDirectory(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool IsTerminal(FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
 bool IsDirectoryPath(const char* path)
 {
     const DWORD attributes = GetFileAttributesA(path);

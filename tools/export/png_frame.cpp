@@ -10,6 +10,8 @@ namespace {
 
 // About zlib's level 6 in size, in a fraction of its time.
 constexpr int kCompressionLevel = 6;
+// Each thread keeps its buffers between frames up to this size.
+constexpr size_t kKeptBufferBytes = size_t{16} << 20;
 
 struct CompressorRelease {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
@@ -41,39 +43,68 @@ void AppendChunk(std::vector<unsigned char>* out, const char* type, const unsign
     AppendBe32(out, static_cast<uint32_t>(libdeflate_crc32(0, out->data() + typeAt, size + 4)));
 }
 
-unsigned Paeth(unsigned a, unsigned b, unsigned c)
+// Without branches, so that the loop over a row vectorises.
+inline unsigned char Paeth(int a, int b, int c)
 {
-    const int p = static_cast<int>(a + b) - static_cast<int>(c);
-    const int pa = std::abs(p - static_cast<int>(a));
-    const int pb = std::abs(p - static_cast<int>(b));
-    const int pc = std::abs(p - static_cast<int>(c));
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int nearer = pb <= pc ? b : c;
+    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : nearer);
 }
 
-// Row `row` filtered with `filter` into out (stride + 1 bytes, the filter
-// type first); gives the sum of the filtered bytes taken as signed.
-uint64_t FilterRow(int filter, const unsigned char* row, const unsigned char* previous, size_t stride, size_t bpp,
-                   unsigned char* out)
+// The sum of the filtered bytes taken as signed: the usual guess at which
+// filter compresses best.
+uint64_t SignedSum(const unsigned char* bytes, size_t count)
 {
-    out[0] = static_cast<unsigned char>(filter);
     uint64_t sum = 0;
-    for (size_t i = 0; i < stride; ++i) {
-        const unsigned left = i >= bpp ? row[i - bpp] : 0;
-        const unsigned up = previous != nullptr ? previous[i] : 0;
-        const unsigned upLeft = previous != nullptr && i >= bpp ? previous[i - bpp] : 0;
-        unsigned predicted = 0;
-        switch (filter) {
-        case 1: predicted = left; break;
-        case 2: predicted = up; break;
-        case 3: predicted = (left + up) / 2; break;
-        case 4: predicted = Paeth(left, up, upLeft); break;
-        default: break;
-        }
-        const unsigned char value = static_cast<unsigned char>(row[i] - predicted);
-        out[i + 1] = value;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned value = bytes[i];
         sum += value < 128 ? value : 256 - value;
     }
     return sum;
+}
+
+// Row `row` filtered with `filter` into out[1..stride], the filter type in
+// out[0].  Each filter has a loop of its own, which the compiler vectorises.
+void FilterRow(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp,
+               unsigned char* out)
+{
+    out[0] = static_cast<unsigned char>(filter);
+    unsigned char* to = out + 1;
+    const size_t head = std::min(bpp, stride);
+    switch (filter) {
+    case 0:
+        std::copy(row, row + stride, to);
+        break;
+    case 1:
+        std::copy(row, row + head, to);
+        for (size_t i = bpp; i < stride; ++i) {
+            to[i] = static_cast<unsigned char>(row[i] - row[i - bpp]);
+        }
+        break;
+    case 2:
+        for (size_t i = 0; i < stride; ++i) {
+            to[i] = static_cast<unsigned char>(row[i] - up[i]);
+        }
+        break;
+    case 3:
+        for (size_t i = 0; i < head; ++i) {
+            to[i] = static_cast<unsigned char>(row[i] - (up[i] >> 1));
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            to[i] = static_cast<unsigned char>(row[i] - ((row[i - bpp] + up[i]) >> 1));
+        }
+        break;
+    default:
+        for (size_t i = 0; i < head; ++i) {
+            to[i] = static_cast<unsigned char>(row[i] - up[i]);
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            to[i] = static_cast<unsigned char>(row[i] - Paeth(row[i - bpp], up[i], up[i - bpp]));
+        }
+        break;
+    }
 }
 
 }  // namespace
@@ -87,22 +118,33 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     }
     const size_t bpp = static_cast<size_t>(channels);
     const size_t stride = bpp * width;
-    std::vector<unsigned char> filtered((stride + 1) * height);
-    std::vector<unsigned char> trial(stride + 1);
+    thread_local std::vector<unsigned char> filtered;
+    thread_local std::vector<unsigned char> trial;
+    thread_local std::vector<unsigned char> zeros;
+    filtered.resize((stride + 1) * height);
+    trial.resize(stride + 1);
+    zeros.assign(stride, 0);
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = pixels + stride * y;
-        const unsigned char* previous = y > 0 ? row - stride : nullptr;
+        // Above the first row every filter sees zeros.
+        const unsigned char* up = y > 0 ? row - stride : zeros.data();
         unsigned char* best = filtered.data() + (stride + 1) * y;
-        uint64_t bestSum = FilterRow(0, row, previous, stride, bpp, best);
+        FilterRow(0, row, up, stride, bpp, best);
+        uint64_t bestSum = SignedSum(best + 1, stride);
         for (int filter = 1; filter <= 4; ++filter) {
-            const uint64_t sum = FilterRow(filter, row, previous, stride, bpp, trial.data());
+            FilterRow(filter, row, up, stride, bpp, trial.data());
+            const uint64_t sum = SignedSum(trial.data() + 1, stride);
             if (sum < bestSum) {
                 bestSum = sum;
                 std::copy(trial.begin(), trial.end(), best);
             }
         }
     }
-    std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+    thread_local std::vector<unsigned char> zlib;
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+    if (zlib.size() < bound) {
+        zlib.resize(bound);
+    }
     const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size());
     if (packed == 0) {
         return false;
@@ -121,5 +163,12 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     AppendChunk(png, "IHDR", header.data(), header.size());
     AppendChunk(png, "IDAT", zlib.data(), packed);
     AppendChunk(png, "IEND", nullptr, 0);
+    // A rare large frame does not keep its buffers for the rest of the run.
+    if (filtered.capacity() > kKeptBufferBytes) {
+        filtered = {};
+        zlib = {};
+        trial = {};
+        zeros = {};
+    }
     return true;
 }

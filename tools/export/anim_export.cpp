@@ -17,9 +17,13 @@ struct AnimationResult {
     std::string error;  // empty when encoded
 };
 
-AnimationResult EncodeAnimation(const OutputDir& dir, const ManifestAnimation& animation, int fps)
+AnimationResult EncodeAnimation(const OutputDir& dir, const ManifestAnimation& animation, int fps, int64_t maxPixels)
 {
     AnimationResult result;
+    if (int64_t{animation.width} * animation.height > maxPixels) {
+        result.error = "the canvas is too large to hold";
+        return result;
+    }
     WebpWriter writer;
     if (!StartWebpAnimation(animation.width, animation.height, fps, &writer, &result.error)) {
         return result;
@@ -67,13 +71,14 @@ void ExportAnimations(ExportContext* context)
     size_t next = 0;
     const size_t inFlight = JobsInFlight(context->pool);
     const int fps = context->settings.fps;
+    const int64_t maxPixels = context->settings.maxPixels;
     const OutputDir& dir = context->dir;
     while (next < order.size() || !jobs.empty()) {
         while (next < order.size() && jobs.size() < inFlight) {
             const ManifestAnimation* animation = order[next];
             owners.push_back(order[next]);
-            jobs.push_back(RunOnWorker(context->pool, [&dir, animation, fps] {
-                return EncodeAnimation(dir, *animation, fps);
+            jobs.push_back(RunOnWorker(context->pool, [&dir, animation, fps, maxPixels] {
+                return EncodeAnimation(dir, *animation, fps, maxPixels);
             }));
             ++next;
         }

@@ -14,6 +14,7 @@
 #include "export/problems.h"
 #include "export/progress.h"
 #include "platform/worker_pool.h"
+#include "raster/bitmap.h"
 
 struct ExportSettings {
     int fps = 10;
@@ -22,6 +23,9 @@ struct ExportSettings {
     bool force = false;
     bool quiet = false;
     int64_t sheetBudget = 0;
+    // Largest frame and animation canvas taken, in pixels; the fuzzer
+    // lowers it so that its inputs cannot spend their time allocating.
+    int64_t maxPixels = kMaxImagePixels;
     std::string program;  // "morvane-export VERSION"
 };
 

@@ -71,7 +71,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
 
     const OptionTables tables = WriteEntries(&context);
     IndexTable index;
-    const std::vector<PlannedFrame> plan = ReadFramePlan(tables, &index, &problems);
+    const std::vector<PlannedFrame> plan = ReadFramePlan(tables, settings.maxPixels, &index, &problems);
     progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
     {
         SheetCache sheets(input, settings.sheetBudget);
@@ -103,7 +103,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     return problems.list.empty() ? 0 : 2;
 }
 
-int ListContainer(const std::string& container, const ExportSettings&)
+int ListContainer(const std::string& container, const ExportSettings& settings)
 {
     ContainerInput input;
     std::string error;
@@ -112,7 +112,7 @@ int ListContainer(const std::string& container, const ExportSettings&)
     }
     Problems problems{container, nullptr, {}};
     IndexTable index;
-    const std::vector<PlannedFrame> plan = ReadFramePlan(FindTables(input), &index, &problems);
+    const std::vector<PlannedFrame> plan = ReadFramePlan(FindTables(input), settings.maxPixels, &index, &problems);
     struct Listed {
         const PlannedFrame* first = nullptr;  // of the lowest number
         size_t frames = 0;

@@ -28,7 +28,8 @@ void AddTableFault(const TableFault& fault, Problems* problems)
     AddProblem(problems, std::string("table ") + fault.file, message);
 }
 
-std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, Problems* problems)
+std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
+                                     Problems* problems)
 {
     std::vector<PlannedFrame> plan;
     const NameIndex names = IndexNames(table);
@@ -58,7 +59,8 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
             frame.animation = static_cast<uint32_t>(entry.animation);
             frame.number = static_cast<uint32_t>(entry.frame);
         }
-        if (!IsAcceptableImageSize(record.width, record.height)) {
+        if (!IsAcceptableImageSize(record.width, record.height) ||
+            int64_t{record.width} * record.height > maxPixels) {
             AddProblem(problems, FrameItem(record.name),
                        "too large: " + std::to_string(record.width) + "x" + std::to_string(record.height) + " pixels");
             continue;

@@ -27,8 +27,10 @@ void AddTableFault(const TableFault& fault, Problems* problems);
 // Every frame to export, in table order, each with its animation and number
 // as the extractor gives them.  Problems: a name no index entry holds, a
 // place an earlier frame took (the first stays), a frame too large to hold,
-// a malformed table (the frames before the fault are kept).
-std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, Problems* problems);
+// a malformed table (the frames before the fault are kept).  Frames of more
+// than `maxPixels` pixels are too large.
+std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
+                                     Problems* problems);
 
 // The frame's pixels, width x height RGBA: its pieces copied whole in table
 // order, each clipped to both pictures, the later piece winning; (0,0,0,0)

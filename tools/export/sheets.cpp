@@ -60,8 +60,8 @@ std::shared_ptr<const Sheet> DecodeRecord(const ContainerInput& input, uint32_t 
     RecordData record;
     if (!FindRecordData(input, id, &record)) {
         sheet->error = "no record has this ID";
-    } else if (!DecodeSheet(record.data, record.size, sheet.get(), &sheet->error)) {
-        *sheet = Sheet{{}, {}, {}, sheet->error.empty() ? "cannot be decoded" : "cannot be decoded: " + sheet->error};
+    } else if (std::string error; !DecodeSheet(record.data, record.size, sheet.get(), &error)) {
+        sheet->error = error.empty() ? "cannot be decoded" : "cannot be decoded: " + error;
     }
     return sheet;
 }

@@ -55,7 +55,8 @@ OptionTables FindTables(const ContainerInput& input)
     return tables;
 }
 
-std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, IndexTable* index, Problems* problems)
+std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxPixels, IndexTable* index,
+                                        Problems* problems)
 {
     index->clear();
     if (!tables.hasIndex && !tables.hasAnims && !tables.hasImages) {
@@ -72,5 +73,5 @@ std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, IndexTable* 
     if (!ResolveIndexTable(BytesOf(tables.index), BytesOf(tables.anims), index, &fault)) {
         AddTableFault(fault, problems);
     }
-    return PlanFrames(BytesOf(tables.images), *index, problems);
+    return PlanFrames(BytesOf(tables.images), *index, maxPixels, problems);
 }

@@ -29,4 +29,5 @@ OptionTables FindTables(const ContainerInput& input);
 
 // The frames to export (PlanFrames) from the tables; *index holds the index
 // table they refer to.  A missing table is a problem when another is there.
-std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, IndexTable* index, Problems* problems);
+std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxPixels, IndexTable* index,
+                                        Problems* problems);

@@ -8,8 +8,9 @@
 
 namespace {
 
-// About zlib's level 6 in size, in a fraction of its time.
-constexpr int kCompressionLevel = 6;
+// libdeflate's level 4: frames as small as zlib's level 6 gives them, in a
+// fraction of its time.
+constexpr int kCompressionLevel = 4;
 // Each thread keeps its buffers between frames up to this size.
 constexpr size_t kKeptBufferBytes = size_t{16} << 20;
 

@@ -161,12 +161,18 @@ struct SpriteFixture {
     }
 };
 
+// The fixture's container as box.dat in `dir`, exported with `args`.
+ToolResult ExportSprites(const TempDir& dir, const SpriteFixture& fixture, const std::vector<std::string>& args)
+{
+    EXPECT_TRUE(WriteBytesToFile(dir.File("box.dat"), fixture.Container()));
+    return RunExport(dir.path(), args);
+}
+
 TEST(Export, CutsFramesAsPiecesClippedToBothPicturesWithUncoveredPixelsTransparent)
 {
     TempDir dir;
     const SpriteFixture fixture;
-    ASSERT_TRUE(WriteBytesToFile(dir.File("box.dat"), fixture.Container()));
-    const ToolResult run = RunExport(dir.path(), {"-q", "box.dat"});
+    const ToolResult run = ExportSprites(dir, fixture, {"-q", "box.dat"});
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");
 
@@ -189,8 +195,7 @@ TEST(Export, AnimationsDecodeBackToTheFramesOnTheirCanvas)
 {
     TempDir dir;
     const SpriteFixture fixture;
-    ASSERT_TRUE(WriteBytesToFile(dir.File("box.dat"), fixture.Container()));
-    ASSERT_EQ(RunExport(dir.path(), {"-q", "-j", "2", "box.dat"}).status, 2);
+    ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "-j", "2", "box.dat"}).status, 2);
     int width = 0;
     int height = 0;
     const std::vector<Pixels> canvases = WebpCanvases(dir.File("box/00000000.webp"), &width, &height);
@@ -207,8 +212,7 @@ TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
 {
     TempDir dir;
     const SpriteFixture fixture;
-    ASSERT_TRUE(WriteBytesToFile(dir.File("box.dat"), fixture.Container()));
-    ASSERT_EQ(RunExport(dir.path(), {"-q", "box.dat"}).status, 2);
+    ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "box.dat"}).status, 2);
     EXPECT_EQ(ReadFileText(dir.File("box/manifest.json")),
               "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\",\n"
               " \"sheets\": [\n"
@@ -231,8 +235,7 @@ TEST(Export, ListPrintsEachAnimationAndWritesNothing)
 {
     TempDir dir;
     const SpriteFixture fixture;
-    ASSERT_TRUE(WriteBytesToFile(dir.File("box.dat"), fixture.Container()));
-    const ToolResult run = RunExport(dir.path(), {"--list", "box.dat"});
+    const ToolResult run = ExportSprites(dir, fixture, {"--list", "box.dat"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "00000000\twalk0\t2\t3x3\nffffffff\tlost_a\t2\t2x1\n");
     EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"box.dat"});

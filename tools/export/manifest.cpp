@@ -4,7 +4,9 @@
 
 namespace {
 
-void AppendLatin1(std::string* out, const std::string& text)
+// `text` as a JSON string: bytes of 0x80 and up are each a Latin-1
+// character when `latin1`, and taken as UTF-8 already otherwise.
+void AppendString(std::string* out, const std::string& text, bool latin1)
 {
     out->push_back('"');
     for (const char c : text) {
@@ -12,11 +14,11 @@ void AppendLatin1(std::string* out, const std::string& text)
         if (byte == '"' || byte == '\\') {
             out->push_back('\\');
             out->push_back(c);
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (byte < 0x20) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out->append(escaped);
-        } else if (byte < 0x80) {
+        } else if (byte < 0x80 || !latin1) {
             out->push_back(c);
         } else {
             out->push_back(static_cast<char>(0xC0 | (byte >> 6)));
@@ -24,6 +26,11 @@ void AppendLatin1(std::string* out, const std::string& text)
         }
     }
     out->push_back('"');
+}
+
+void AppendLatin1(std::string* out, const std::string& text)
+{
+    AppendString(out, text, true);
 }
 
 // A name the user gave, kept as it is when it is UTF-8 already.
@@ -47,25 +54,7 @@ bool IsUtf8(const std::string& text)
 
 void AppendGiven(std::string* out, const std::string& text)
 {
-    if (!IsUtf8(text)) {
-        AppendLatin1(out, text);
-        return;
-    }
-    out->push_back('"');
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out->push_back('\\');
-            out->push_back(c);
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out->append(escaped);
-        } else {
-            out->push_back(c);
-        }
-    }
-    out->push_back('"');
+    AppendString(out, text, !IsUtf8(text));
 }
 
 std::string Hex8(uint32_t value)
@@ -92,13 +81,6 @@ void AppendFrame(std::string* out, uint32_t animation, const ManifestFrame& fram
 }
 
 }  // namespace
-
-std::string JsonLatin1(const std::string& text)
-{
-    std::string out;
-    AppendLatin1(&out, text);
-    return out;
-}
 
 std::string ManifestJson(const Manifest& manifest)
 {

@@ -43,6 +43,3 @@ struct Manifest {
 };
 
 std::string ManifestJson(const Manifest& manifest);
-
-// The bytes of `text` as a JSON string, each byte taken as Latin-1.
-std::string JsonLatin1(const std::string& text);

@@ -80,6 +80,48 @@ void AppendFrame(std::string* out, uint32_t animation, const ManifestFrame& fram
             ", \"pieces\": " + std::to_string(frame.pieces < 0 ? 0 : frame.pieces) + "}";
 }
 
+void AppendSheet(std::string* out, const ManifestSheet& sheet)
+{
+    char file[32];
+    std::snprintf(file, sizeof file, "\"sheets/%08x.png\"", sheet.id);
+    *out += "{\"id\": " + Hex8(sheet.id) + ", \"file\": " + (sheet.stored ? file : "null") +
+            ", \"width\": " + (sheet.sized ? Number(sheet.width) : "null") +
+            ", \"height\": " + (sheet.sized ? Number(sheet.height) : "null") + "}";
+}
+
+// Each item on a line of its own, after `indent`, separated by commas.
+template <typename Item, typename Append>
+void AppendList(std::string* out, const char* indent, const std::vector<Item>& items, Append append)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        *out += i == 0 ? "\n" : ",\n";
+        *out += indent;
+        append(out, items[i]);
+    }
+}
+
+void AppendAnimation(std::string* out, const ManifestAnimation& animation)
+{
+    char webp[24];
+    std::snprintf(webp, sizeof webp, "\"%08x.webp\"", animation.number);
+    *out += "{\"number\": " + Number(animation.number) + ", \"dir\": " + Hex8(animation.number) + ", \"name\": ";
+    AppendLatin1(out, animation.frames.empty() ? std::string() : animation.frames.front().name);
+    *out += std::string(", \"webp\": ") + (animation.webp ? webp : "null") + ", \"width\": " +
+            Number(animation.width) + ", \"height\": " + Number(animation.height) + ",\n   \"frames\": [";
+    AppendList(out, "    ", animation.frames,
+               [&animation](std::string* to, const ManifestFrame& frame) { AppendFrame(to, animation.number, frame); });
+    *out += "]}";
+}
+
+void AppendProblem(std::string* out, const Problem& problem)
+{
+    *out += "{\"item\": ";
+    AppendLatin1(out, problem.item);
+    *out += ", \"message\": ";
+    AppendLatin1(out, problem.message);
+    *out += "}";
+}
+
 }  // namespace
 
 std::string ManifestJson(const Manifest& manifest)
@@ -89,40 +131,11 @@ std::string ManifestJson(const Manifest& manifest)
     out += ", \"program\": ";
     AppendGiven(&out, manifest.program);
     out += ",\n \"sheets\": [";
-    for (size_t i = 0; i < manifest.sheets.size(); ++i) {
-        const ManifestSheet& sheet = manifest.sheets[i];
-        char file[32];
-        std::snprintf(file, sizeof file, "\"sheets/%08x.png\"", sheet.id);
-        out += std::string(i == 0 ? "\n  " : ",\n  ") + "{\"id\": " + Hex8(sheet.id) +
-               ", \"file\": " + (sheet.stored ? file : "null") +
-               ", \"width\": " + (sheet.sized ? Number(sheet.width) : "null") +
-               ", \"height\": " + (sheet.sized ? Number(sheet.height) : "null") + "}";
-    }
+    AppendList(&out, "  ", manifest.sheets, AppendSheet);
     out += "],\n \"animations\": [";
-    for (size_t i = 0; i < manifest.animations.size(); ++i) {
-        const ManifestAnimation& animation = manifest.animations[i];
-        char webp[24];
-        std::snprintf(webp, sizeof webp, "\"%08x.webp\"", animation.number);
-        out += std::string(i == 0 ? "\n  " : ",\n  ") + "{\"number\": " + Number(animation.number) +
-               ", \"dir\": " + Hex8(animation.number) + ", \"name\": ";
-        AppendLatin1(&out, animation.frames.empty() ? std::string() : animation.frames.front().name);
-        out += std::string(", \"webp\": ") + (animation.webp ? webp : "null") + ", \"width\": " +
-               Number(animation.width) + ", \"height\": " + Number(animation.height) + ",\n   \"frames\": [";
-        for (size_t k = 0; k < animation.frames.size(); ++k) {
-            out += k == 0 ? "\n    " : ",\n    ";
-            AppendFrame(&out, animation.number, animation.frames[k]);
-        }
-        out += "]}";
-    }
+    AppendList(&out, "  ", manifest.animations, AppendAnimation);
     out += "],\n \"problems\": [";
-    for (size_t i = 0; i < manifest.problems.size(); ++i) {
-        out += i == 0 ? "\n  " : ",\n  ";
-        out += "{\"item\": ";
-        AppendLatin1(&out, manifest.problems[i].item);
-        out += ", \"message\": ";
-        AppendLatin1(&out, manifest.problems[i].message);
-        out += "}";
-    }
+    AppendList(&out, "  ", manifest.problems, AppendProblem);
     out += "]}\n";
     return out;
 }

@@ -15,8 +15,10 @@
 // Two ways decode a file.  libpng's way (png_libpng.cpp) takes any PNG.  The
 // short way (png_short_way.cpp) takes only the common sheet and inflates its
 // image data at once; it declines every other file, and libpng's way then
-// takes the file from its first byte.  Wherever the short way takes a file,
-// both ways give the same rows (fuzz/png_decode_diff_fuzz.cpp checks it).
+// takes the file from its first byte.  Wherever both take a file they give
+// the same rows, and libpng's way takes every file the short way takes, but
+// for a few deflate codes that only zlib refuses (png_short_way.cpp);
+// fuzz/png_decode_diff_fuzz.cpp checks both.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +65,7 @@ struct PngRows {
     // rows that are not interlaced); otherwise the rows are the decoder's own
     // and it needs no room.
     bool usesRoom = false;
-    uint32_t nextRow = 0;
+    uint32_t nextRow = 0;  // rows given so far
     // The way that decodes the file: one of the two.
     std::unique_ptr<PngShortWay, PngWayRelease> shortWay;
     std::unique_ptr<PngLibpngWay, PngWayRelease> libpng;
@@ -92,7 +94,8 @@ bool StartLibpng(const unsigned char* data, size_t size, PngRows* rows, std::str
 
 // The next row: written into `room` (width x 3 or 4 bytes) when
 // rows->usesRoom, otherwise in the decoder's memory until the next call.
-// Null with the reason in *error when the file turns out to be damaged.
+// Null with the reason in *error when the file turns out to be damaged; the
+// decode cannot go on then.
 const unsigned char* NextPngRow(PngRows* rows, unsigned char* room, std::string* error);
 
 // After the last row: reads the rest of the file up to IEND, so that a damaged

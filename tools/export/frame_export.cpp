@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,13 @@ FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque
 
 void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets)
 {
+    // Each sheet is forgotten once the last frame cut from it is made, so
+    // that the memory of an export grows with the sheets in use, not with
+    // the sheets of the container.
+    std::unordered_map<uint32_t, size_t> lastUse;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        lastUse[plan[i].sheetId] = i;
+    }
     using Batch = WorkerJob<std::vector<FrameResult>>;
     std::deque<Batch> batches;
     std::deque<size_t> starts;
@@ -73,11 +81,14 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         }
         const size_t end = next;
         starts.push_back(begin);
-        batches.push_back(RunOnWorker(context->pool, [&plan, begin, end, sheets, opaque] {
+        batches.push_back(RunOnWorker(context->pool, [&plan, &lastUse, begin, end, sheets, opaque] {
             std::vector<FrameResult> results;
             results.reserve(end - begin);
             for (size_t i = begin; i < end; ++i) {
                 results.push_back(MakeFrame(plan[i], sheets, opaque));
+                if (plan[i].sheetId != 0 && lastUse.at(plan[i].sheetId) == i) {
+                    ForgetSheet(sheets, plan[i].sheetId);
+                }
             }
             return results;
         }));

@@ -89,6 +89,16 @@ bool DecodeSheet(const unsigned char* data, size_t size, Sheet* sheet, std::stri
     return decoded;
 }
 
+void ForgetSheet(SheetCache* cache, uint32_t id)
+{
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    auto found = cache->slots.find(id);
+    if (found != cache->slots.end() && found->second.done) {
+        cache->held -= found->second.bytes;
+        cache->slots.erase(found);
+    }
+}
+
 std::shared_ptr<const Sheet> GetSheet(SheetCache* cache, uint32_t id)
 {
     std::promise<std::shared_ptr<const Sheet>> promise;

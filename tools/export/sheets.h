@@ -49,3 +49,7 @@ struct SheetCache {
 // alive until their users let go).  A missing or undecodable sheet comes
 // back with no pixels and its reason.  Safe on any thread.
 std::shared_ptr<const Sheet> GetSheet(SheetCache* cache, uint32_t id);
+
+// Forgets a decoded sheet that no frame still to come needs: its memory goes
+// as soon as its last user lets go, whatever the budget.
+void ForgetSheet(SheetCache* cache, uint32_t id);

@@ -33,6 +33,7 @@
 #include "support/libjpeg_memory.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
+#include "writer/png_writer.h"
 
 extern char** environ;
 
@@ -129,32 +130,6 @@ std::vector<unsigned char> DrawSheet(int sheet)
 // libpng in memory.  Its errors longjmp: nothing with a destructor lives in
 // the functions that call setjmp.
 
-void AppendPng(png_structp png, png_bytep data, size_t length)
-{
-    Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
-bool EncodeRgbaPng(png_bytepp rows, Bytes* out)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    volatile bool written = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, out, AppendPng, FlushNothing);
-        png_set_IHDR(png, info, kSheetSide, kSheetSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_write_image(png, rows);
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return written;
-}
-
 struct MemoryInput {
     const Bytes* bytes = nullptr;
     size_t position = 0;
@@ -231,13 +206,12 @@ Fixture& Sheets()
         Fixture made;
         std::vector<ContainerFile> files;
         for (int sheet = 0; sheet < kSheetCount; ++sheet) {
-            std::vector<unsigned char> rgba = DrawSheet(sheet);
-            std::vector<png_bytep> rows;
-            for (int y = 0; y < kSheetSide; ++y) {
-                rows.push_back(rgba.data() + static_cast<size_t>(y) * kSheetSide * 4);
-            }
-            Bytes png;
-            if (!EncodeRgbaPng(rows.data(), &png)) {
+            PngLayoutSpec layout;
+            layout.width = kSheetSide;
+            layout.height = kSheetSide;
+            layout.rows = DrawSheet(sheet);
+            Bytes png = PngFromLayout(layout);
+            if (png.empty()) {
                 made.error = "cannot encode the sheets";
                 return made;
             }

@@ -26,7 +26,11 @@ animation.
 .
 The PNG sheets are decoded by the bundled converter png2pnm.exe, which
 the tool starts from the working directory; it is installed in
-/usr/libexec/morvane-extractor.")
+/usr/libexec/morvane-extractor.
+.
+morvane-export exports a container losslessly instead: every frame as an
+RGBA PNG file with its transparency, every animation as an animated
+lossless WebP file, and a JSON manifest of the names.")
 
 # What Debian wants in every package's document directory: the licence in its
 # machine-readable form and a changelog in Debian's own format (the release

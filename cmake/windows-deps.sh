@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo,
-# libpng and libdeflate from Debian's own source packages (apt-get source,
+# libpng, libdeflate and libwebp from Debian's own source packages (apt-get source,
 # which needs a deb-src entry; see .ci/run), and GoogleTest from
 # /usr/src/googletest.  zlib comes from libz-mingw-w64-dev.  Everything is
 # static.
@@ -63,3 +63,10 @@ make -C "$deflate" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-ming
   libdeflatestatic.lib
 cp "$deflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
 cp "$deflate/libdeflate.h" "$prefix/include/"
+
+# libwebp (the export's animations): the libraries only, the encoder, the
+# animation encoder (libwebpmux) and the demuxer the tests read them back with.
+webp=$(fetch_source libwebp)
+build webp "$webp" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON

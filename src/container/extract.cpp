@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -12,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kNameField = 256;
-constexpr size_t kEntrySize = kNameField + 4;
 // Record data moves to its file in chunks of this size, so memory does not
 // grow with a record's size.
 constexpr size_t kCopyChunk = size_t{1} << 20;
@@ -49,27 +46,13 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, Pn
     *result = Extraction();
 
     const int64_t directory = table.slots[0].offset;
-    unsigned char countField[4] = {};
-    if (SeekFile(file, directory, SEEK_SET) == 0) {
-        // Bytes past the end of the container stay zero.
-        [[maybe_unused]] const size_t got = std::fread(countField, 1, sizeof countField, file);
-    }
-    result->fileCount = ReadLe32Signed(countField);
+    result->fileCount = ReadDirectoryCount(file, directory);
 
     std::vector<unsigned char> buffer;
     for (int32_t j = 0; j < result->fileCount; ++j) {
-        // Fields past the end of the container read as zero.
-        unsigned char field[kEntrySize] = {};
-        if (SeekFile(file, directory + 4 + static_cast<int64_t>(kEntrySize) * j, SEEK_SET) == 0) {
-            [[maybe_unused]] const size_t got = std::fread(field, 1, sizeof field, file);
-        }
-        const char* raw = reinterpret_cast<const char*>(field);
-        const bool terminated = std::memchr(raw, '\0', kNameField) != nullptr;
-        // A name that fills its whole field has no room for its end; it is
-        // shown with its first 255 bytes and refused below.
         FileEntry entry;
-        entry.name.assign(raw, terminated ? std::strlen(raw) : kNameField - 1);
-        entry.id = ReadLe32(field + kNameField);
+        // A name without its NUL is shown and then refused below.
+        const bool terminated = ReadDirectoryEntry(file, directory, j, &entry);
         const char* name = entry.name.c_str();
         std::printf("ID: 0x%08x Name: %s\n", entry.id, name);
 

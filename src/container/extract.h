@@ -8,14 +8,8 @@
 #include <vector>
 
 #include "common/run_end.h"
+#include "container/directory.h"
 #include "container/records.h"
-
-struct FileEntry {
-    uint32_t id = 0;
-    uint32_t size = 0;
-    int32_t offset = 0;
-    std::string name;  // the name field as read, up to its NUL
-};
 
 struct Extraction {
     std::vector<FileEntry> entries;

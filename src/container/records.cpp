@@ -24,11 +24,10 @@ bool CheckContainerMagic(FILE* file)
     return std::fread(magic, 1, sizeof magic, file) == sizeof magic && ReadLe32(magic) == kContainerMagic;
 }
 
-RunEnd ScanRecords(FILE* file, RecordTable* table)
+bool ReadRecordTable(FILE* file, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
+                     int64_t* beyond)
 {
-    std::printf("Records list:\n");
     *table = RecordTable();
-
     int64_t position = kFirstRecord;
     while (SeekFile(file, position, SEEK_SET) == 0) {
         unsigned char header[kRecordHeaderSize];
@@ -41,17 +40,14 @@ RunEnd ScanRecords(FILE* file, RecordTable* table)
         }
         const int64_t dataOffset = position + static_cast<int64_t>(kRecordHeaderSize);
         if (dataOffset > kLastAddressableOffset) {
-            std::printf("Unknown file format: a record at 0x%" PRIx64
-                        " lies beyond the 2 GiB that a container can address\n",
-                        static_cast<uint64_t>(position));
-            return RunEndsWith(kFailedRun);
+            *beyond = position;
+            return false;
         }
         RecordInfo record;
         record.id = ReadLe32(header + kRecordIdField);
         record.size = ReadLe32(header + kRecordSizeField);
         record.offset = static_cast<int32_t>(dataOffset);
-        std::printf("ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", record.id, static_cast<uint32_t>(record.offset),
-                    record.size);
+        seen(record);
         position = dataOffset + record.size;
 
         if (record.id == kDirectoryRecordId) {
@@ -60,6 +56,25 @@ RunEnd ScanRecords(FILE* file, RecordTable* table)
             table->firstSlot.try_emplace(record.id, table->count());
             table->slots.push_back(record);
         }
+    }
+    return true;
+}
+
+RunEnd ScanRecords(FILE* file, RecordTable* table)
+{
+    std::printf("Records list:\n");
+    int64_t beyond = 0;
+    const bool read = ReadRecordTable(
+        file, table,
+        [](const RecordInfo& record) {
+            std::printf("ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", record.id,
+                        static_cast<uint32_t>(record.offset), record.size);
+        },
+        &beyond);
+    if (!read) {
+        std::printf("Unknown file format: a record at 0x%" PRIx64 " lies beyond the 2 GiB that a container can address\n",
+                    static_cast<uint64_t>(beyond));
+        return RunEndsWith(kFailedRun);
     }
     return RunGoesOn();
 }

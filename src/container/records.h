@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,13 @@ inline constexpr uint32_t kDirectoryRecordId = 2;
 
 // Reads 4 bytes at the current position; true when they are "MQDB".
 bool CheckContainerMagic(FILE* file);
+
+// Fills *table with the records from the first one on, calling seen() for each
+// as it is read, and prints nothing.  False, with *beyond the position of the
+// record header at fault, for a container that reaches past what its 32-bit
+// positions can address; the records before it are in *table.
+bool ReadRecordTable(FILE* file, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
+                     int64_t* beyond);
 
 // Prints "Records list:" and one line per record, and fills *table.  Ends the
 // run only for a container that reaches past what its 32-bit positions can

@@ -16,24 +16,30 @@ void ClipRange(int64_t length, int64_t dest, int64_t destSize, int64_t source, i
 
 }  // namespace
 
+bool ClipPiece(const Piece& piece, int64_t frameWidth, int64_t frameHeight, int64_t sheetWidth,
+               int64_t sheetHeight, PieceClip* clip)
+{
+    ClipRange(piece.width, piece.destX, frameWidth, piece.sourceX, sheetWidth, &clip->firstColumn,
+              &clip->lastColumn);
+    ClipRange(piece.height, piece.destY, frameHeight, piece.sourceY, sheetHeight, &clip->firstRow,
+              &clip->lastRow);
+    return clip->firstColumn < clip->lastColumn && clip->firstRow < clip->lastRow;
+}
+
 void CopyPiece(const FBitmap& sheet, FBitmap* frame, const Piece& piece)
 {
     if (!sheet.pixels || !frame->pixels) {
         return;
     }
-    int64_t firstColumn = 0;
-    int64_t lastColumn = 0;
-    ClipRange(piece.width, piece.destX, frame->width, piece.sourceX, sheet.width, &firstColumn, &lastColumn);
-    int64_t firstRow = 0;
-    int64_t lastRow = 0;
-    ClipRange(piece.height, piece.destY, frame->height, piece.sourceY, sheet.height, &firstRow, &lastRow);
-    if (firstColumn >= lastColumn || firstRow >= lastRow) {
+    PieceClip clip;
+    if (!ClipPiece(piece, frame->width, frame->height, sheet.width, sheet.height, &clip)) {
         return;
     }
-    const int64_t columns = lastColumn - firstColumn;
-    for (int64_t r = firstRow; r < lastRow; ++r) {
-        const FPixel* from = sheet.pixels.get() + (piece.sourceY + r) * sheet.width + piece.sourceX + firstColumn;
-        FPixel* to = frame->pixels.get() + (piece.destY + r) * frame->width + piece.destX + firstColumn;
+    const int64_t columns = clip.lastColumn - clip.firstColumn;
+    for (int64_t r = clip.firstRow; r < clip.lastRow; ++r) {
+        const FPixel* from =
+            sheet.pixels.get() + (piece.sourceY + r) * sheet.width + piece.sourceX + clip.firstColumn;
+        FPixel* to = frame->pixels.get() + (piece.destY + r) * frame->width + piece.destX + clip.firstColumn;
         std::copy_n(from, columns, to);
     }
 }

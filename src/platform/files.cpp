@@ -161,6 +161,17 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
     return complete;
 }
 
+bool IsPlainDirectory(const char* path)
+{
+    struct stat info{};
+    return lstat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsTerminal(FILE* stream)
+{
+    return isatty(fileno(stream)) != 0;
+}
+
 int SeekFile(FILE* file, int64_t offset, int whence)
 {
     return fseeko(file, static_cast<off_t>(offset), whence);

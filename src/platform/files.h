@@ -74,6 +74,14 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names);
 // True when path names a directory (a symbolic link is followed).
 bool IsDirectoryPath(const char* path);
 
+// True when path names a directory itself, not a symbolic link (or, on
+// Windows, any other reparse point) to one: what is written into it stays
+// inside it.
+bool IsPlainDirectory(const char* path);
+
+// True when the stream is a terminal (a console on Windows).
+bool IsTerminal(FILE* stream);
+
 // Moves a file to a new name, replacing a file of that name; false, with
 // both left as they are, when either is the protected file.
 bool ReplaceFileWith(const char* from, const char* to);

@@ -180,3 +180,15 @@ int CreateTemporaryFile(std::string* pattern)
     }
     return -1;
 }
+
+bool IsPlainDirectory(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool IsTerminal(FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}

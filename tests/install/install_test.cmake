@@ -39,7 +39,8 @@ endif()
 set(tool ${prefix}/bin/MorvaneExtractor)
 set(converter_dir ${prefix}/libexec/morvane-extractor)
 foreach(file bin/MorvaneExtractor bin/morvane-preview libexec/morvane-extractor/png2pnm.exe share/man/man1/MorvaneExtractor.1.gz
-             share/man/man1/png2pnm.exe.1.gz bin/morvane-preview share/man/man1/morvane-preview.1.gz)
+             share/man/man1/png2pnm.exe.1.gz bin/morvane-preview share/man/man1/morvane-preview.1.gz
+             bin/morvane-export share/man/man1/morvane-export.1.gz)
   if(NOT EXISTS ${prefix}/${file})
     fail("not installed: ${file}")
   endif()
@@ -79,6 +80,17 @@ execute_process(COMMAND ${prefix}/bin/morvane-preview WORKING_DIRECTORY ${work}/
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "./preview.html\n" OR NOT err STREQUAL "" OR NOT EXISTS ${work}/run/preview.html)
   fail("installed morvane-preview on the sample's run: status ${status}\n${err}\n${out}")
+endif()
+
+# The installed export program exports every frame of the sample as PNG,
+# beside the tool's run and without touching it.
+execute_process(COMMAND ${prefix}/bin/morvane-export -q -o ${work}/export sample.dat WORKING_DIRECTORY ${work}/run
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(GLOB exported RELATIVE ${work}/export ${work}/export/*/*.png)
+list(FILTER exported INCLUDE REGEX "^[0-9a-f]+/[0-9a-f]+\\.png$")
+list(LENGTH exported count)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT count EQUAL frames OR NOT EXISTS ${work}/export/manifest.json)
+  fail("installed morvane-export on the sample: status ${status}, ${count} frames of ${frames}\n${err}\n${out}")
 endif()
 
 # Without the converter the installed tool says where to copy it from.

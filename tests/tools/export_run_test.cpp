@@ -1,0 +1,295 @@
+// morvane-export end to end: containers built by the tests' writer, exported
+// by the built program, its files read back with libpng and libwebp.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <webp/demux.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/tool_runner.h"
+#include "writer/container_writer.h"
+#include "writer/option_tables.h"
+#include "writer/png_writer.h"
+
+namespace {
+
+using Pixels = std::vector<unsigned char>;  // RGBA, top row first
+
+ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {})
+{
+    std::vector<std::string> argv{"morvane-export"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(EXPORT_EXE, argv, workDir, limits);
+}
+
+// A PNG read back with libpng, as 8-bit RGBA.
+bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixels)
+{
+    const Bytes bytes = ReadFileBytes(path);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    pixels->assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
+        return false;
+    }
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return true;
+}
+
+Pixels PngPixels(const std::string& path, int width, int height)
+{
+    int w = 0;
+    int h = 0;
+    Pixels pixels;
+    EXPECT_TRUE(ReadPngRgba(path, &w, &h, &pixels)) << path;
+    EXPECT_EQ(w, width) << path;
+    EXPECT_EQ(h, height) << path;
+    return pixels;
+}
+
+// An 8-bit RGBA sheet whose every pixel differs: (x, y) is
+// (16x + 1, 16y + 1, x + y, 100 + 10x).
+PngLayoutSpec CountingSheet(int width, int height)
+{
+    PngLayoutSpec spec;
+    spec.width = width;
+    spec.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char pixel[4] = {static_cast<unsigned char>(16 * x + 1),
+                                            static_cast<unsigned char>(16 * y + 1), static_cast<unsigned char>(x + y),
+                                            static_cast<unsigned char>(100 + 10 * x)};
+            spec.rows.insert(spec.rows.end(), pixel, pixel + 4);
+        }
+    }
+    return spec;
+}
+
+// What a frame must hold: each piece copied whole where it lies inside both
+// pictures, the later one winning, (0,0,0,0) elsewhere.  Pixel by pixel, the
+// plainest way there is.
+Pixels ReferenceFrame(const PngLayoutSpec& sheet, const FrameRecord& frame)
+{
+    Pixels out(static_cast<size_t>(4 * frame.width * frame.height), 0);
+    for (const PieceRecord& piece : frame.pieces) {
+        for (int r = 0; r < piece.height; ++r) {
+            for (int c = 0; c < piece.width; ++c) {
+                const int dx = piece.destX + c;
+                const int dy = piece.destY + r;
+                const int sx = piece.sourceX + c;
+                const int sy = piece.sourceY + r;
+                if (dx < 0 || dy < 0 || dx >= frame.width || dy >= frame.height || sx < 0 || sy < 0 ||
+                    sx >= sheet.width || sy >= sheet.height) {
+                    continue;
+                }
+                for (int k = 0; k < 4; ++k) {
+                    out[static_cast<size_t>(4 * (dy * frame.width + dx) + k)] =
+                        sheet.rows[static_cast<size_t>(4 * (sy * sheet.width + sx) + k)];
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The frames of an animated WebP as libwebp's demuxer shows them, canvas by
+// canvas.
+std::vector<Pixels> WebpCanvases(const std::string& path, int* width, int* height)
+{
+    const Bytes bytes = ReadFileBytes(path);
+    WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    std::vector<Pixels> canvases;
+    if (decoder == nullptr) {
+        return canvases;
+    }
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(decoder, &info);
+    *width = static_cast<int>(info.canvas_width);
+    *height = static_cast<int>(info.canvas_height);
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        uint8_t* canvas = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetNext(decoder, &canvas, &timestamp)) {
+            break;
+        }
+        canvases.emplace_back(canvas, canvas + 4 * info.canvas_width * info.canvas_height);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return canvases;
+}
+
+// `frame` at the top left of a transparent canvas.
+Pixels OnCanvas(const Pixels& frame, int width, int height, int canvasWidth, int canvasHeight)
+{
+    Pixels canvas(static_cast<size_t>(4 * canvasWidth * canvasHeight), 0);
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(frame.begin() + 4 * y * width, 4 * width, canvas.begin() + 4 * y * canvasWidth);
+    }
+    return canvas;
+}
+
+// The sprite fixture: a 4x4 sheet (record 0x10), one animation "walk" of
+// two frames, two frames no animation holds, one sheetless, one frame no
+// index entry holds and one that lands on a taken place.
+struct SpriteFixture {
+    PngLayoutSpec sheet = CountingSheet(4, 4);
+    FrameRecord walk0{"walk0", 3, 3, {{-1, 0, 0, 0, 3, 2}, {1, 1, 2, 2, 4, 4}, {0, 0, 3, 3, 1, 1}}};
+    FrameRecord walk1{"walk1", 2, 2, {{0, 0, 1, 1, 2, 2}}};
+    FrameRecord lostA{"lost_a", 2, 1, {{0, 0, 3, 0, 2, 1}}};
+    FrameRecord lostB{"lost_b", 1, 1, {{0, 0, 0, 0, 1, 1}}};
+    FrameRecord ghost{"ghost", 1, 1, {}};
+    FrameRecord walk1Again{"walk1", 1, 1, {}};
+
+    Bytes Container() const
+    {
+        return BuildContainer({{"sheet.png", PngFromLayout(sheet)},
+                               {"-INDEX.OPT", IndexOpt({{0x10, "walk0"}, {0x10, "walk1"}, {0x10, "lost_a"}, {0, "lost_b"}})},
+                               {"-ANIMS.OPT", AnimsOpt({{"walk0", "WALK1"}})},
+                               {"-IMAGES.OPT", ImagesOpt({{walk0, lostA, ghost}, {walk1, lostB, walk1Again}})},
+                               {"notes\\readme.txt", {'h', 'i'}}});
+    }
+};
+
+// The fixture's container as box.dat in `dir`, exported with `args`.
+ToolResult ExportSprites(const TempDir& dir, const SpriteFixture& fixture, const std::vector<std::string>& args)
+{
+    EXPECT_TRUE(WriteBytesToFile(dir.File("box.dat"), fixture.Container()));
+    return RunExport(dir.path(), args);
+}
+
+TEST(Export, CutsFramesAsPiecesClippedToBothPicturesWithUncoveredPixelsTransparent)
+{
+    TempDir dir;
+    const SpriteFixture fixture;
+    const ToolResult run = ExportSprites(dir, fixture, {"-q", "box.dat"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    EXPECT_EQ(PngPixels(dir.File("box/00000000/00000000.png"), 3, 3), ReferenceFrame(fixture.sheet, fixture.walk0));
+    EXPECT_EQ(PngPixels(dir.File("box/00000000/00000001.png"), 2, 2), ReferenceFrame(fixture.sheet, fixture.walk1));
+    // Names no animation holds: ffffffff/, numbered in table order; sheet
+    // ID 0 copies nothing.
+    EXPECT_EQ(PngPixels(dir.File("box/ffffffff/00000000.png"), 2, 1), ReferenceFrame(fixture.sheet, fixture.lostA));
+    EXPECT_EQ(PngPixels(dir.File("box/ffffffff/00000001.png"), 1, 1), Pixels(4, 0));
+    EXPECT_EQ(ReadFileText(dir.File("box/files/notes/readme.txt")), "hi");
+    EXPECT_EQ(ReadFileBytes(dir.File("box/sheets/00000010.png")), PngFromLayout(fixture.sheet));
+    EXPECT_FALSE(FileExists(dir.File("box/files/sheet.png")));
+    EXPECT_TRUE(FileExists(dir.File("box/files/-INDEX.OPT")));
+    EXPECT_EQ(run.err,
+              "morvane-export: box.dat: frame ghost: no -INDEX.OPT entry holds this name\n"
+              "morvane-export: box.dat: frame walk1: an earlier frame took its place 00000000/00000001\n");
+}
+
+TEST(Export, AnimationsDecodeBackToTheFramesOnTheirCanvas)
+{
+    TempDir dir;
+    const SpriteFixture fixture;
+    ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "-j", "2", "box.dat"}).status, 2);
+    int width = 0;
+    int height = 0;
+    const std::vector<Pixels> canvases = WebpCanvases(dir.File("box/00000000.webp"), &width, &height);
+    ASSERT_EQ(canvases.size(), 2U);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(canvases[0], OnCanvas(PngPixels(dir.File("box/00000000/00000000.png"), 3, 3), 3, 3, 3, 3));
+    // Nothing of the larger frame before shows through.
+    EXPECT_EQ(canvases[1], OnCanvas(PngPixels(dir.File("box/00000000/00000001.png"), 2, 2), 2, 2, 3, 3));
+    EXPECT_EQ(WebpCanvases(dir.File("box/ffffffff.webp"), &width, &height).size(), 2U);
+}
+
+TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
+{
+    TempDir dir;
+    const SpriteFixture fixture;
+    ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "box.dat"}).status, 2);
+    EXPECT_EQ(ReadFileText(dir.File("box/manifest.json")),
+              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\",\n"
+              " \"sheets\": [\n"
+              "  {\"id\": \"00000010\", \"file\": \"sheets/00000010.png\", \"width\": 4, \"height\": 4}],\n"
+              " \"animations\": [\n"
+              "  {\"number\": 0, \"dir\": \"00000000\", \"name\": \"walk0\", \"webp\": \"00000000.webp\", \"width\": 3, \"height\": 3,\n"
+              "   \"frames\": [\n"
+              "    {\"number\": 0, \"name\": \"walk0\", \"file\": \"00000000/00000000.png\", \"width\": 3, \"height\": 3, \"sheet\": \"00000010\", \"pieces\": 3},\n"
+              "    {\"number\": 1, \"name\": \"walk1\", \"file\": \"00000000/00000001.png\", \"width\": 2, \"height\": 2, \"sheet\": \"00000010\", \"pieces\": 1}]},\n"
+              "  {\"number\": 4294967295, \"dir\": \"ffffffff\", \"name\": \"lost_a\", \"webp\": \"ffffffff.webp\", \"width\": 2, \"height\": 1,\n"
+              "   \"frames\": [\n"
+              "    {\"number\": 0, \"name\": \"lost_a\", \"file\": \"ffffffff/00000000.png\", \"width\": 2, \"height\": 1, \"sheet\": \"00000010\", \"pieces\": 1},\n"
+              "    {\"number\": 1, \"name\": \"lost_b\", \"file\": \"ffffffff/00000001.png\", \"width\": 1, \"height\": 1, \"sheet\": null, \"pieces\": 1}]}],\n"
+              " \"problems\": [\n"
+              "  {\"item\": \"frame ghost\", \"message\": \"no -INDEX.OPT entry holds this name\"},\n"
+              "  {\"item\": \"frame walk1\", \"message\": \"an earlier frame took its place 00000000/00000001\"}]}\n");
+}
+
+TEST(Export, ListPrintsEachAnimationAndWritesNothing)
+{
+    TempDir dir;
+    const SpriteFixture fixture;
+    const ToolResult run = ExportSprites(dir, fixture, {"--list", "box.dat"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "00000000\twalk0\t2\t3x3\nffffffff\tlost_a\t2\t2x1\n");
+    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"box.dat"});
+}
+
+// One sheet of two pixels in a PNG layout, and the RGBA they must become.
+struct AlphaCase {
+    const char* name;
+    PngLayoutSpec sheet;
+    Pixels expected;
+};
+
+TEST(Export, KeepsAlphaExactlyInEveryPngLayout)
+{
+    const AlphaCase cases[] = {
+        {"rgba8_half_transparent", {2, 1, 6, 8, false, {}, {}, {10, 20, 30, 128, 40, 50, 60, 0}},
+         {10, 20, 30, 128, 40, 50, 60, 0}},
+        {"palette_with_trns", {2, 1, 3, 8, false, {255, 0, 0, 0, 0, 255}, {64}, {0, 1}},
+         {255, 0, 0, 64, 0, 0, 255, 255}},
+        {"grey_with_alpha", {2, 1, 4, 8, false, {}, {}, {100, 50, 200, 255}}, {100, 100, 100, 50, 200, 200, 200, 255}},
+        // 16-bit samples scaled to 8 bits, rounded to nearest (0x7F00 is 126.506).
+        {"rgba16", {2, 1, 6, 16, false, {}, {}, {0x12, 0x34, 0xFF, 0xFF, 0, 0, 0x7F, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+         {18, 255, 0, 127, 255, 255, 255, 255}},
+        {"grey16_trns", {2, 1, 0, 16, false, {}, {0x10, 0x00}, {0x10, 0x00, 0xFF, 0xFF}}, {16, 16, 16, 0, 255, 255, 255, 255}},
+        {"rgb8_interlaced", {2, 1, 2, 8, true, {}, {}, {1, 2, 3, 4, 5, 6}}, {1, 2, 3, 255, 4, 5, 6, 255}},
+    };
+    for (const AlphaCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        const FrameRecord frame{"f", 2, 1, {{0, 0, 0, 0, 2, 1}}};
+        ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"),
+                                     BuildContainer({{"s.png", PngFromLayout(test.sheet)},
+                                                     {"-index.opt", IndexOpt({{0x10, "f"}})},
+                                                     {"-anims.opt", AnimsOpt({{"f"}})},
+                                                     {"-images.opt", ImagesOpt({{frame}})}})));
+        const ToolResult run = RunExport(dir.path(), {"-q", "a.dat"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(PngPixels(dir.File("a/00000000/00000000.png"), 2, 1), test.expected);
+    }
+}
+
+TEST(Export, OpaqueCompositesOverBlack)
+{
+    TempDir dir;
+    const PngLayoutSpec sheet{2, 1, 6, 8, false, {}, {}, {200, 100, 50, 128, 9, 9, 9, 0}};
+    const FrameRecord frame{"f", 3, 1, {{0, 0, 0, 0, 2, 1}}};
+    ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"),
+                                 BuildContainer({{"s.png", PngFromLayout(sheet)},
+                                                 {"-INDEX.OPT", IndexOpt({{0x10, "f"}})},
+                                                 {"-ANIMS.OPT", AnimsOpt({{"f"}})},
+                                                 {"-IMAGES.OPT", ImagesOpt({{frame}})}})));
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--opaque", "a.dat"}).status, 0);
+    EXPECT_EQ(PngPixels(dir.File("a/00000000/00000000.png"), 3, 1),
+              (Pixels{100, 50, 25, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+}  // namespace

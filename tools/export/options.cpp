@@ -1,0 +1,112 @@
+#include "export/options.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// A decimal number from `low` to `high`, nothing else.
+bool ParseNumber(std::string_view text, int low, int high, int* value)
+{
+    if (text.empty() || text.size() > 6) {
+        return false;
+    }
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number < low || number > high) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+}  // namespace
+
+CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error)
+{
+    *options = ExportOptions{};
+    bool onlyNames = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (onlyNames || arg.empty() || arg[0] != '-' || arg == "-") {
+            options->containers.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyNames = true;
+        } else if (arg == "-h" || arg == "--help") {
+            return CommandLine::kHelp;
+        } else if (arg == "--version") {
+            return CommandLine::kVersion;
+        } else if (arg == "-o" || arg == "--output" || arg == "--fps" || arg == "-j") {
+            if (i + 1 >= argc) {
+                *error = std::string(arg) + " needs a value";
+                return CommandLine::kWrong;
+            }
+            const std::string_view value = argv[++i];
+            if (arg == "--fps") {
+                if (!ParseNumber(value, 1, 1000, &options->fps)) {
+                    *error = "--fps takes a number of frames per second from 1 to 1000";
+                    return CommandLine::kWrong;
+                }
+            } else if (arg == "-j") {
+                if (!ParseNumber(value, 1, 256, &options->threads)) {
+                    *error = "-j takes a number of threads from 1 to 256";
+                    return CommandLine::kWrong;
+                }
+            } else if (value.empty()) {
+                *error = "the output directory is an empty name";
+                return CommandLine::kWrong;
+            } else {
+                options->output = value;
+            }
+        } else if (arg == "--force") {
+            options->force = true;
+        } else if (arg == "--no-animations") {
+            options->animations = false;
+        } else if (arg == "--opaque") {
+            options->opaque = true;
+        } else if (arg == "--list") {
+            options->list = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options->quiet = true;
+        } else {
+            *error = "unknown option " + std::string(arg);
+            return CommandLine::kWrong;
+        }
+    }
+    if (options->containers.empty()) {
+        *error = "no container given";
+        return CommandLine::kWrong;
+    }
+    return CommandLine::kRun;
+}
+
+const char* HelpText()
+{
+    return "Usage: morvane-export [OPTIONS] CONTAINER...\n"
+           "Exports every file, sheet, frame and animation of each container losslessly,\n"
+           "with its transparency, into an output directory of its own.\n"
+           "\n"
+           "  -o, --output DIR   write into DIR (with several containers: one directory\n"
+           "                     each inside DIR); default: the container's file name\n"
+           "                     without its last extension, in the working directory\n"
+           "      --force        write into a DIR that is not empty, replacing files\n"
+           "      --fps N        frames per second of the animations (default 10)\n"
+           "      --no-animations  write no animated WebP files\n"
+           "      --opaque       composite every frame and animation over black\n"
+           "      --list         print each animation (directory, name, frames, size);\n"
+           "                     write nothing\n"
+           "  -j N               threads to use (default: the processors present)\n"
+           "  -q, --quiet        no progress line\n"
+           "  -h, --help         this text\n"
+           "      --version      the program's version\n"
+           "\n"
+           "Exit status: 0 everything exported, 2 exported with problems (each named on\n"
+           "standard error and in manifest.json), 1 nothing exported.\n";
+}

@@ -237,6 +237,21 @@ TEST(ExportProblems, ForceReplacesFilesAndRemovesLeftoversOfAKilledExport)
     EXPECT_FALSE(FileExists(dir.File("out/.manifest.json.part")));
 }
 
+// A container that lies where the export would write one of its files stays
+// as it is: that file is a problem, the rest is exported.
+TEST(ExportProblems, ForceNeverReplacesTheContainerItself)
+{
+    TempDir dir;
+    const Bytes container = BuildContainer({{"c.dat", {'n', 'e', 'w'}}, {"b.txt", {'b'}}});
+    std::filesystem::create_directories(dir.File("out/files"));
+    ASSERT_TRUE(WriteBytesToFile(dir.File("out/files/c.dat"), container));
+    const ToolResult run = RunExport(dir.path(), {"-q", "--force", "-o", "out", "out/files/c.dat"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("file c.dat: "), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out/files/c.dat")), container);
+    EXPECT_EQ(ReadFileText(dir.File("out/files/b.txt")), "b");
+}
+
 TEST(ExportProblems, AnExportCutShortLeavesOnlyCompleteFilesUnderFinalNames)
 {
     if (OnWindows()) {

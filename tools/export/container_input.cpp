@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files.h"
+
 bool OpenContainerInput(const std::string& path, ContainerInput* input, std::string* error)
 {
-    input->file.reset(std::fopen(path.c_str(), "rb"));
+    // Protected as the extractor protects its container: no file the export
+    // writes may replace it, even where it lies inside the output directory.
+    input->file = OpenProtectedContainer(path.c_str());
     if (!input->file) {
         *error = "cannot open the container";
         return false;

@@ -206,7 +206,7 @@ Fixture& Sheets()
         Fixture made;
         std::vector<ContainerFile> files;
         for (int sheet = 0; sheet < kSheetCount; ++sheet) {
-            PngLayoutSpec layout;
+            PngLayout layout;
             layout.width = kSheetSide;
             layout.height = kSheetSide;
             layout.rows = DrawSheet(sheet);

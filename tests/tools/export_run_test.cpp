@@ -56,26 +56,26 @@ Pixels PngPixels(const std::string& path, int width, int height)
 
 // An 8-bit RGBA sheet whose every pixel differs: (x, y) is
 // (16x + 1, 16y + 1, x + y, 100 + 10x).
-PngLayoutSpec CountingSheet(int width, int height)
+PngLayout CountingSheet(int width, int height)
 {
-    PngLayoutSpec spec;
-    spec.width = width;
-    spec.height = height;
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned char pixel[4] = {static_cast<unsigned char>(16 * x + 1),
                                             static_cast<unsigned char>(16 * y + 1), static_cast<unsigned char>(x + y),
                                             static_cast<unsigned char>(100 + 10 * x)};
-            spec.rows.insert(spec.rows.end(), pixel, pixel + 4);
+            layout.rows.insert(layout.rows.end(), pixel, pixel + 4);
         }
     }
-    return spec;
+    return layout;
 }
 
 // What a frame must hold: each piece copied whole where it lies inside both
 // pictures, the later one winning, (0,0,0,0) elsewhere.  Pixel by pixel, the
 // plainest way there is.
-Pixels ReferenceFrame(const PngLayoutSpec& sheet, const FrameRecord& frame)
+Pixels ReferenceFrame(const PngLayout& sheet, const FrameRecord& frame)
 {
     Pixels out(static_cast<size_t>(4 * frame.width * frame.height), 0);
     for (const PieceRecord& piece : frame.pieces) {
@@ -143,7 +143,7 @@ Pixels OnCanvas(const Pixels& frame, int width, int height, int canvasWidth, int
 // two frames, two frames no animation holds, one sheetless, one frame no
 // index entry holds and one that lands on a taken place.
 struct SpriteFixture {
-    PngLayoutSpec sheet = CountingSheet(4, 4);
+    PngLayout sheet = CountingSheet(4, 4);
     FrameRecord walk0{"walk0", 3, 3, {{-1, 0, 0, 0, 3, 2}, {1, 1, 2, 2, 4, 4}, {0, 0, 3, 3, 1, 1}}};
     FrameRecord walk1{"walk1", 2, 2, {{0, 0, 1, 1, 2, 2}}};
     FrameRecord lostA{"lost_a", 2, 1, {{0, 0, 3, 0, 2, 1}}};
@@ -244,7 +244,7 @@ TEST(Export, ListPrintsEachAnimationAndWritesNothing)
 // One sheet of two pixels in a PNG layout, and the RGBA they must become.
 struct AlphaCase {
     const char* name;
-    PngLayoutSpec sheet;
+    PngLayout sheet;
     Pixels expected;
 };
 
@@ -280,7 +280,7 @@ TEST(Export, KeepsAlphaExactlyInEveryPngLayout)
 TEST(Export, OpaqueCompositesOverBlack)
 {
     TempDir dir;
-    const PngLayoutSpec sheet{2, 1, 6, 8, false, {}, {}, {200, 100, 50, 128, 9, 9, 9, 0}};
+    const PngLayout sheet{2, 1, 6, 8, false, {}, {}, {200, 100, 50, 128, 9, 9, 9, 0}};
     const FrameRecord frame{"f", 3, 1, {{0, 0, 0, 0, 2, 1}}};
     ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"),
                                  BuildContainer({{"s.png", PngFromLayout(sheet)},

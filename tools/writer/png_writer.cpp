@@ -34,32 +34,32 @@ void AppendPngBytes(png_structp png, png_bytep data, size_t length)
 void FlushNoBytes(png_structp) {}
 
 // libpng reports errors by longjmp: nothing with a destructor is made here.
-bool WriteLayout(const PngLayoutSpec& spec, png_bytepp rows, Bytes* out)
+bool WriteLayout(const PngLayout& layout, png_bytepp rows, Bytes* out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool written = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, out, AppendPngBytes, FlushNoBytes);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                     spec.bitDepth, spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
+                     layout.bitDepth, layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         std::vector<png_color> palette;
-        for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-            palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+        for (size_t i = 0; i + 2 < layout.palette.size(); i += 3) {
+            palette.push_back(png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
         }
         if (!palette.empty()) {
             png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
         }
         png_color_16 colour{};
-        if (!spec.trns.empty()) {
-            if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-                png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+        if (!layout.trns.empty()) {
+            if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+                png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
             } else {
-                auto sample = [&spec](size_t i) {
-                    return static_cast<png_uint_16>(spec.trns[2 * i] << 8 | spec.trns[2 * i + 1]);
+                auto sample = [&layout](size_t i) {
+                    return static_cast<png_uint_16>(layout.trns[2 * i] << 8 | layout.trns[2 * i + 1]);
                 };
-                if (spec.colourType == PNG_COLOR_TYPE_GRAY) {
+                if (layout.colourType == PNG_COLOR_TYPE_GRAY) {
                     colour.gray = sample(0);
                 } else {
                     colour.red = sample(0);
@@ -80,16 +80,16 @@ bool WriteLayout(const PngLayoutSpec& spec, png_bytepp rows, Bytes* out)
 
 }  // namespace
 
-Bytes PngFromLayout(const PngLayoutSpec& spec)
+Bytes PngFromLayout(const PngLayout& layout)
 {
-    const size_t rowBytes = spec.height > 0 ? spec.rows.size() / static_cast<size_t>(spec.height) : 0;
+    const size_t rowBytes = layout.height > 0 ? layout.rows.size() / static_cast<size_t>(layout.height) : 0;
     std::vector<png_bytep> rows;
-    Bytes copy = spec.rows;
-    for (int y = 0; y < spec.height; ++y) {
+    Bytes copy = layout.rows;
+    for (int y = 0; y < layout.height; ++y) {
         rows.push_back(copy.data() + rowBytes * static_cast<size_t>(y));
     }
     Bytes png;
-    if (!WriteLayout(spec, rows.data(), &png)) {
+    if (!WriteLayout(layout, rows.data(), &png)) {
         return {};
     }
     return png;

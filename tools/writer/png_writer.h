@@ -14,7 +14,7 @@ Bytes PngFromRgb(int width, int height, const std::vector<unsigned char>& rgb);
 // (bitDepth bits each, each row padded to whole bytes, 16-bit samples
 // big-endian), top row first.  `palette` holds RGB triples; `trns` is the
 // tRNS chunk's data (palette alphas; or one 16-bit grey or RGB sample value).
-struct PngLayoutSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colourType = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -24,4 +24,4 @@ struct PngLayoutSpec {
     std::vector<unsigned char> trns;
     std::vector<unsigned char> rows;
 };
-Bytes PngFromLayout(const PngLayoutSpec& spec);
+Bytes PngFromLayout(const PngLayout& layout);

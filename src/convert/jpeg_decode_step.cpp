@@ -1,6 +1,6 @@
 // JPEG to BMP: decoded rows go to the BMP file in blocks, in the BMP's own
-// blue-green-red order, bottom row first; or rows decoded ahead are written as
-// they are while the JPEG file still holds the bytes they came from.
+// blue-green-red order, bottom row first; or a picture decoded ahead is
+// written the same way while the JPEG file still holds the bytes it came from.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/jpeg_codec.h"
+#include "platform/memory.h"
 #include "platform/raw_file.h"
 #include "raster/bmp.h"
 
@@ -58,6 +59,26 @@ void MovePicture(FBitmap* from, FBitmap* to)
     to->height = from->height;
 }
 
+// Pixels for a width x height picture whose every pixel the decoder is about
+// to set: not zeroed first, and their pages mapped in one step rather than
+// one fault at a time.  False, the raster empty, when they cannot be had.
+bool AllocateForDecoding(FBitmap* raster, int32_t width, int32_t height)
+{
+    raster->Reset(0, 0);
+    if (!FitsPixelLimit(width, height)) {
+        return false;
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    raster->pixels = TryAllocateForOverwrite<FPixel>(count);
+    if (raster->pixels == nullptr) {
+        return false;
+    }
+    PrepareMemoryForWriting(raster->pixels.get(), count * sizeof(FPixel));
+    raster->width = width;
+    raster->height = height;
+    return true;
+}
+
 FPixel* RasterRow(FBitmap* raster, int32_t y)
 {
     return raster->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(raster->width);
@@ -87,7 +108,7 @@ bool FileHoldsBytes(FILE* file, const std::vector<unsigned char>& bytes)
     return SeekFile(file, 0, SEEK_SET) == 0 && same;
 }
 
-DecodedJpeg DecodeJpegBytes(std::vector<unsigned char> data, bool withRows)
+DecodedJpeg DecodeJpegBytes(std::vector<unsigned char> data)
 {
     DecodedJpeg ahead;
     ahead.data = std::move(data);
@@ -98,8 +119,8 @@ DecodedJpeg DecodeJpegBytes(std::vector<unsigned char> data, bool withRows)
         !IsAcceptableImageSize(width, height) || !StartJpegDecode(decoder.get(), JpegSampleOrder::kBgr)) {
         return ahead;
     }
-    auto raster = std::make_unique<FBitmap>(width, height);
-    if (raster->pixels == nullptr) {
+    auto raster = std::make_unique<FBitmap>();
+    if (!AllocateForDecoding(raster.get(), width, height)) {
         return ahead;
     }
     std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
@@ -114,9 +135,6 @@ DecodedJpeg DecodeJpegBytes(std::vector<unsigned char> data, bool withRows)
     }
     ahead.raster = std::move(raster);
     ahead.decoded = true;
-    if (withRows) {
-        LayOutBmpRows(&ahead);
-    }
     return ahead;
 }
 
@@ -137,29 +155,58 @@ bool StartDecodedBmp(const char* jpegPath, const char* bmpPath, int width, int h
     return true;
 }
 
+// Writes the rows of a width x height picture after the bitmap's header, a
+// block at a time: rowAt(y, bgr) lays out row y (top row first) as the file's
+// blue-green-red bytes, and the file holds the top row last, so each block is
+// laid out bottom row first and written at once.  The pad bytes stay zero.
+enum class BmpRows { kWritten, kRowFailed, kWriteFailed };
+
+template <typename RowAt>
+BmpRows WriteBmpRows(RawFile* bmp, int width, int height, RowAt rowAt)
+{
+    const int64_t stride = BmpRowStride(width);
+    const int blockRows = BmpBlockRows(stride, height);
+    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
+    for (int top = 0; top < height; top += blockRows) {
+        const int rows = std::min(blockRows, height - top);
+        for (int k = 0; k < rows; ++k) {
+            if (!rowAt(top + k, block.data() + static_cast<size_t>(rows - 1 - k) * static_cast<size_t>(stride))) {
+                return BmpRows::kRowFailed;
+            }
+        }
+        const int64_t offset = static_cast<int64_t>(kBmpHeaderSize) + (height - top - rows) * stride;
+        if (!bmp->WriteAt(offset, block.data(), static_cast<size_t>(stride) * static_cast<size_t>(rows))) {
+            return BmpRows::kWriteFailed;
+        }
+    }
+    return BmpRows::kWritten;
+}
+
 // The BMP file of a picture decoded ahead, written and failing as the step
 // writes and fails.
 bool WriteDecodedBmp(const char* jpegPath, const char* bmpPath, DecodedJpeg* ahead, FBitmap* decoded)
 {
-    LayOutBmpRows(ahead);
     ahead->decoded = false;
+    FBitmap* raster = ahead->raster.get();
     RawFile bmp;
-    if (!StartDecodedBmp(jpegPath, bmpPath, ahead->raster->width, ahead->raster->height, &bmp)) {
+    if (!StartDecodedBmp(jpegPath, bmpPath, raster->width, raster->height, &bmp)) {
         return false;
     }
-    if (!bmp.WriteAt(kBmpHeaderSize, ahead->rows.data(), ahead->rows.size()) || !bmp.Close()) {
+    const BmpRows written = WriteBmpRows(&bmp, raster->width, raster->height, [raster](int y, unsigned char* bgr) {
+        PixelsToBmpRow(RasterRow(raster, y), bgr, raster->width);
+        return true;
+    });
+    if (written != BmpRows::kWritten || !bmp.Close()) {
         return DecodeFailed(jpegPath, (std::string("cannot write ") + bmpPath).c_str());
     }
     if (decoded != nullptr) {
-        MovePicture(ahead->raster.get(), decoded);
+        MovePicture(raster, decoded);
     }
     return true;
 }
 
-// Decodes the stream whose header the decoder has read into the BMP file, a
-// block of rows at a time: the decoder gives the top row first, the file holds
-// it last, so each block is laid out bottom row first and written at once.
-// The decoder fills width x 3 bytes of each row; the pad bytes stay zero.
+// Decodes the stream whose header the decoder has read into the BMP file.
+// The decoder fills width x 3 bytes of each row.
 bool DecodeIntoBmp(const char* jpegPath, const char* bmpPath, JpegDecoderState* decoder, int width, int height,
                    FBitmap* decoded)
 {
@@ -167,35 +214,30 @@ bool DecodeIntoBmp(const char* jpegPath, const char* bmpPath, JpegDecoderState* 
     if (!StartDecodedBmp(jpegPath, bmpPath, width, height, &bmp)) {
         return false;
     }
-    const std::string writeFailure = std::string("cannot write ") + bmpPath;
-    const int64_t stride = BmpRowStride(width);
-    const int blockRows = BmpBlockRows(stride, height);
-    std::vector<unsigned char> block(static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
     FBitmap raster;
     if (decoded != nullptr) {
-        raster.Reset(width, height);
+        AllocateForDecoding(&raster, width, height);
     }
-    for (int top = 0; top < height; top += blockRows) {
-        const int rows = std::min(blockRows, height - top);
-        for (int k = 0; k < rows; ++k) {
-            unsigned char* row = block.data() + static_cast<size_t>(rows - 1 - k) * static_cast<size_t>(stride);
-            if (!ReadJpegRow(decoder, row)) {
-                return DecodeFailed(jpegPath, JpegError(decoder));
-            }
-            if (raster.pixels != nullptr) {
-                BmpRowToPixels(row, RasterRow(&raster, top + k), width);
-            }
+    const BmpRows written = WriteBmpRows(&bmp, width, height, [&](int y, unsigned char* bgr) {
+        if (!ReadJpegRow(decoder, bgr)) {
+            return false;
         }
-        const int64_t offset = static_cast<int64_t>(kBmpHeaderSize) + (height - top - rows) * stride;
-        if (!bmp.WriteAt(offset, block.data(), static_cast<size_t>(stride) * static_cast<size_t>(rows))) {
-            return DecodeFailed(jpegPath, writeFailure.c_str());
+        if (raster.pixels != nullptr) {
+            BmpRowToPixels(bgr, RasterRow(&raster, y), width);
         }
+        return true;
+    });
+    if (written == BmpRows::kRowFailed) {
+        return DecodeFailed(jpegPath, JpegError(decoder));
+    }
+    if (written == BmpRows::kWriteFailed) {
+        return DecodeFailed(jpegPath, (std::string("cannot write ") + bmpPath).c_str());
     }
     if (!FinishJpegDecode(decoder)) {
         return DecodeFailed(jpegPath, JpegError(decoder));
     }
     if (!bmp.Close()) {
-        return DecodeFailed(jpegPath, writeFailure.c_str());
+        return DecodeFailed(jpegPath, (std::string("cannot write ") + bmpPath).c_str());
     }
     if (decoded != nullptr && raster.pixels != nullptr) {
         MovePicture(&raster, decoded);
@@ -212,27 +254,12 @@ DecodedJpeg DecodeJpegFile(const char* jpegPath)
     if (in == nullptr || !ReadWholeFile(in.get(), kMaxJpegAhead, &data)) {
         return DecodedJpeg();
     }
-    return DecodeJpegBytes(std::move(data), true);
+    return DecodeJpegBytes(std::move(data));
 }
 
 DecodedJpeg DecodeJpegData(std::vector<unsigned char> data)
 {
-    return DecodeJpegBytes(std::move(data), false);
-}
-
-void LayOutBmpRows(DecodedJpeg* ahead)
-{
-    if (!ahead->decoded || !ahead->rows.empty()) {
-        return;
-    }
-    FBitmap* raster = ahead->raster.get();
-    const int64_t stride = BmpRowStride(raster->width);
-    ahead->rows.assign(static_cast<size_t>(stride) * static_cast<size_t>(raster->height), 0);
-    for (int32_t y = 0; y < raster->height; ++y) {
-        PixelsToBmpRow(RasterRow(raster, y),
-                       ahead->rows.data() + static_cast<size_t>(raster->height - 1 - y) * static_cast<size_t>(stride),
-                       raster->width);
-    }
+    return DecodeJpegBytes(std::move(data));
 }
 
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, const JpegToBmpOptions& options)

@@ -51,20 +51,15 @@ struct DecodedJpeg {
     bool decoded = false;
     std::vector<unsigned char> data;  // the JPEG file's bytes that were decoded
     std::unique_ptr<FBitmap> raster;  // as FBitmap::LoadBmp reads the BMP file
-    std::vector<unsigned char> rows;  // the BMP file's rows, once laid out
 };
 
 // Reads jpegPath whole and decodes it into memory as ConvertJpegToBmp would,
-// rows laid out, printing nothing; `decoded` stays false on any failure.
+// printing nothing; `decoded` stays false on any failure.
 DecodedJpeg DecodeJpegFile(const char* jpegPath);
 
-// Decodes JPEG data held in memory, the bytes of a JPEG file, into the raster
-// alone; `decoded` stays false on any failure.
+// Decodes JPEG data held in memory, the bytes of a JPEG file; `decoded` stays
+// false on any failure.
 DecodedJpeg DecodeJpegData(std::vector<unsigned char> data);
-
-// Lays out the BMP file's rows from the raster of a picture decoded ahead,
-// when they are not there yet.
-void LayOutBmpRows(DecodedJpeg* ahead);
 
 struct JpegToBmpOptions {
     // Also given the picture as FBitmap::LoadBmp would read it from the BMP

@@ -141,20 +141,6 @@ void ForgetSheet(SheetStore* store, uint32_t id)
 
 void PrefetchSheet(SheetStore* store, uint32_t id)
 {
-    // A sheet whose JPEG data was decoded during the extraction only needs its
-    // bitmap's rows laid out.
-    auto found = store->decoding.find(id);
-    if (found != store->decoding.end()) {
-        if (!found->second.withRows) {
-            found->second.withRows = true;
-            found->second.job = RunOnWorker(store->worker, [earlier = std::move(found->second.job)]() mutable {
-                DecodedJpeg decoded = TakeJobResult(&earlier);
-                LayOutBmpRows(&decoded);
-                return decoded;
-            });
-        }
-        return;
-    }
     // Its size is known only once decoded: the budget is held for a sheet as
     // large as the largest kept one, at least 4 MiB.
     int64_t size = int64_t{4} << 20;
@@ -167,7 +153,6 @@ void PrefetchSheet(SheetStore* store, uint32_t id)
     StartDecoding(store, id, size, RunOnWorker(store->worker, [path = SheetName(id, ".jpg")] {
                       return DecodeJpegFile(path.c_str());
                   }));
-    store->decoding[id].withRows = true;
 }
 
 void DecodeSheetData(SheetStore* store, uint32_t id, std::vector<unsigned char> data, int32_t width,

@@ -39,7 +39,6 @@ struct SheetStore {
     struct Decoding {
         WorkerJob<DecodedJpeg> job;
         int64_t bytes = 0;
-        bool withRows = false;  // the bitmap's rows are laid out too
     };
 
     WorkerPool* worker;  // the run's worker; without threads nothing is decoded ahead

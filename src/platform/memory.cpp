@@ -1,8 +1,10 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 
 void PrepareMemoryForWriting(void* block, size_t size)
@@ -15,4 +17,17 @@ void PrepareMemoryForWriting(void* block, size_t size)
     if (end > start) {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
     }
+}
+
+void ReuseFreedMemory(size_t bytes)
+{
+#if defined(__GLIBC__)
+    const int limit = bytes > static_cast<size_t>(INT_MAX / 2) ? INT_MAX / 2 : static_cast<int>(bytes);
+    // Blocks below the limit come from the heap, and the heap keeps up to
+    // twice as much free at its top.
+    mallopt(M_MMAP_THRESHOLD, limit);
+    mallopt(M_TRIM_THRESHOLD, 2 * limit);
+#else
+    (void)bytes;
+#endif
 }

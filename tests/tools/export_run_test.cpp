@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_run.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
@@ -290,6 +291,81 @@ TEST(Export, OpaqueCompositesOverBlack)
     ASSERT_EQ(RunExport(dir.path(), {"-q", "--opaque", "a.dat"}).status, 0);
     EXPECT_EQ(PngPixels(dir.File("a/00000000/00000000.png"), 3, 1),
               (Pixels{100, 50, 25, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+// Three frames on one canvas, each of which the frame before could show
+// through: opaque pixels, then transparent and half-transparent ones in
+// their place, then one pixel changed.  The sheet's left half is opaque,
+// its right half transparent, half-transparent and opaque by turns.
+struct OverlapFixture {
+    PngLayout sheet = [] {
+        PngLayout layout = CountingSheet(8, 4);
+        const unsigned char alphas[4] = {0, 128, 255, 1};
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                layout.rows[static_cast<size_t>(4 * (8 * y + x) + 3)] = x < 4 ? 255 : alphas[(x + y) % 4];
+            }
+        }
+        return layout;
+    }();
+    FrameRecord opaque{"f0", 4, 4, {{0, 0, 0, 0, 4, 4}}};
+    FrameRecord seeThrough{"f1", 4, 4, {{0, 0, 4, 0, 4, 4}}};
+    FrameRecord onePixel{"f2", 4, 4, {{0, 0, 4, 0, 4, 4}, {2, 1, 0, 3, 1, 1}}};
+
+    Bytes Container() const
+    {
+        return BuildContainer({{"sheet.png", PngFromLayout(sheet)},
+                               {"-INDEX.OPT", IndexOpt({{0x10, "f0"}, {0x10, "f1"}, {0x10, "f2"}})},
+                               {"-ANIMS.OPT", AnimsOpt({{"f0", "f1", "f2"}})},
+                               {"-IMAGES.OPT", ImagesOpt({{opaque, seeThrough, onePixel}})}});
+    }
+};
+
+TEST(Export, EachAnimationFrameShowsExactlyThatFrame)
+{
+    TempDir dir;
+    const OverlapFixture fixture;
+    ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"), fixture.Container()));
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        const ToolResult run = RunExport(dir.path(), {"-q", "-j", threads, "--force", "a.dat"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        int width = 0;
+        int height = 0;
+        const std::vector<Pixels> canvases = WebpCanvases(dir.File("a/00000000.webp"), &width, &height);
+        const FrameRecord* frames[] = {&fixture.opaque, &fixture.seeThrough, &fixture.onePixel};
+        ASSERT_EQ(canvases.size(), 3U);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(canvases[i], ReferenceFrame(fixture.sheet, *frames[i])) << "frame " << i;
+        }
+    }
+}
+
+// Animations whose frames do not all fit in the memory held for them are
+// read back from their files: the same files come out either way.
+TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"), OverlapFixture().Container()));
+    ASSERT_TRUE(WriteBytesToFile(dir.File("b.dat"), SpriteFixture().Container()));
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        ExportSettings settings;
+        settings.quiet = true;
+        const std::string container = dir.File(std::string(name) + ".dat");
+        ExportContainer(container, dir.File(std::string(name) + "-held"), settings, nullptr);
+        settings.heldFrameBudget = 0;
+        ExportContainer(container, dir.File(std::string(name) + "-read"), settings, nullptr);
+        const std::vector<std::string> files = ListDirectory(dir.File(std::string(name) + "-held"));
+        EXPECT_EQ(ListDirectory(dir.File(std::string(name) + "-read")), files);
+        for (const std::string& file : files) {
+            if (file.size() > 5 && file.compare(file.size() - 5, 5, ".webp") == 0) {
+                EXPECT_EQ(ReadFileBytes(dir.File(std::string(name) + "-held/" + file)),
+                          ReadFileBytes(dir.File(std::string(name) + "-read/" + file)))
+                    << file;
+            }
+        }
+    }
 }
 
 }  // namespace

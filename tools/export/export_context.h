@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/container_input.h"
+#include "export/held_frames.h"
 #include "export/manifest.h"
 #include "export/output_dir.h"
 #include "export/problems.h"
@@ -26,6 +27,9 @@ struct ExportSettings {
     // Largest frame and animation canvas taken, in pixels; the fuzzer
     // lowers it so that its inputs cannot spend their time allocating.
     int64_t maxPixels = kMaxImagePixels;
+    // Frame pixels held for the animations at once (held_frames.h); beyond
+    // it, animations are read back from their frame files.
+    int64_t heldFrameBudget = kHeldFrameBudget;
     std::string program;  // "morvane-export VERSION"
 };
 

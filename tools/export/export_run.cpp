@@ -73,11 +73,12 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     IndexTable index;
     const std::vector<PlannedFrame> plan = ReadFramePlan(tables, settings.maxPixels, &index, &problems);
     progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
+    AnimationsUnderWay animations;
     {
         SheetCache sheets(input, settings.sheetBudget);
-        ExportFrames(&context, plan, &sheets);
+        ExportFrames(&context, plan, &sheets, &animations);
     }
-    ExportAnimations(&context);
+    ExportAnimations(&context, &animations);
     ClearProgress(&progress);
 
     Manifest manifest;

@@ -15,6 +15,8 @@ namespace {
 // many pixels.
 constexpr size_t kBatchFrames = 16;
 constexpr int64_t kBatchPixels = int64_t{1} << 20;
+// How far past a batch the next sheet is looked for, in frames.
+constexpr size_t kSheetLookAhead = 64;
 
 struct FrameResult {
     bool sheetMissing = false;
@@ -23,9 +25,23 @@ struct FrameResult {
     uint32_t sheetHeight = 0;
     bool encoded = false;
     std::vector<unsigned char> png;
+    std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
 };
 
-FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque)
+// RGB over black as RGBA with alpha 255.
+std::vector<unsigned char> OpaqueRgba(const std::vector<unsigned char>& rgb)
+{
+    std::vector<unsigned char> rgba(rgb.size() / 3 * 4);
+    for (size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
+        rgba[o] = rgb[i];
+        rgba[o + 1] = rgb[i + 1];
+        rgba[o + 2] = rgb[i + 2];
+        rgba[o + 3] = 255;
+    }
+    return rgba;
+}
+
+FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque, bool keepPixels)
 {
     FrameResult result;
     std::shared_ptr<const Sheet> sheet;
@@ -46,26 +62,109 @@ FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque
     if (opaque) {
         const std::vector<unsigned char> rgb = OverBlack(rgba, width, height);
         result.encoded = EncodePngFrame(rgb.data(), width, height, 3, &result.png);
+        if (keepPixels) {
+            result.pixels = OpaqueRgba(rgb);
+        }
     } else {
         result.encoded = EncodePngFrame(rgba.data(), width, height, 4, &result.png);
+        if (keepPixels) {
+            result.pixels = std::move(rgba);
+        }
     }
     return result;
 }
 
+// Writes a frame made on a worker, or adds its problems.  True when written.
+bool StoreFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
+                std::set<uint32_t>* sheetsReported)
+{
+    const std::string what = "frame " + std::string(frame.record.name);
+    StepProgress(&context->progress);
+    if (result.sheetMissing) {
+        if (sheetsReported->insert(frame.sheetId).second) {
+            AddProblem(&context->problems, "sheet " + HexName(frame.sheetId), result.sheetError);
+        }
+        AddProblem(&context->problems, what,
+                   "left out: its sheet " + HexName(frame.sheetId) + " is missing or cannot be decoded");
+        return false;
+    }
+    if (!result.encoded) {
+        AddProblem(&context->problems, what, "left out: the PNG encoder failed");
+        return false;
+    }
+    const std::string file = FrameFile(frame.animation, frame.number);
+    std::string error;
+    if (!EnsureDirectory(&context->dir, HexName(frame.animation))) {
+        AddProblem(&context->problems, what, "cannot make the directory " + HexName(frame.animation));
+        return false;
+    }
+    if (!WriteOutputFile(context->dir, file, result.png.data(), result.png.size(), &error)) {
+        AddProblem(&context->problems, what, file + ": " + error);
+        return false;
+    }
+    if (frame.sheetId != 0) {
+        ManifestSheet& sheet = context->sheets[frame.sheetId];
+        sheet.id = frame.sheetId;
+        sheet.sized = true;
+        sheet.width = result.sheetWidth;
+        sheet.height = result.sheetHeight;
+    }
+    ManifestAnimation& animation = context->animations[frame.animation];
+    animation.number = frame.animation;
+    ManifestFrame entry;
+    entry.number = frame.number;
+    entry.name = std::string(frame.record.name);
+    entry.width = static_cast<uint32_t>(frame.record.width);
+    entry.height = static_cast<uint32_t>(frame.record.height);
+    entry.sheet = frame.sheetId;
+    entry.pieces = frame.record.pieceCount;
+    animation.frames.push_back(std::move(entry));
+    return true;
+}
+
+// The plan index of the last frame of each key: a sheet or an animation.
+template <typename Key>
+std::unordered_map<uint32_t, size_t> LastIndexBy(const std::vector<PlannedFrame>& plan, Key key)
+{
+    std::unordered_map<uint32_t, size_t> last;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        last[key(plan[i])] = i;
+    }
+    return last;
+}
+
+// The first sheet other than the one of plan[from - 1] that the frames from
+// `from` on need, within the look-ahead; 0 for none.
+uint32_t NextSheet(const std::vector<PlannedFrame>& plan, size_t from)
+{
+    const uint32_t current = from > 0 ? plan[from - 1].sheetId : 0;
+    for (size_t i = from; i < plan.size() && i < from + kSheetLookAhead; ++i) {
+        if (plan[i].sheetId != 0 && plan[i].sheetId != current) {
+            return plan[i].sheetId;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
-void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets)
+void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
+                  AnimationsUnderWay* animations)
 {
     // Each sheet is forgotten once the last frame cut from it is made, so
     // that the memory of an export grows with the sheets in use, not with
     // the sheets of the container.
-    std::unordered_map<uint32_t, size_t> lastUse;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        lastUse[plan[i].sheetId] = i;
-    }
+    const auto lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
+    const auto lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
+    const bool keepPixels = context->settings.animations;
+    HeldFrames held;
+    held.budget = context->settings.heldFrameBudget;
     using Batch = WorkerJob<std::vector<FrameResult>>;
     std::deque<Batch> batches;
     std::deque<size_t> starts;
+    // Decodes of the next sheet, each with the first frame that needs it.
+    std::deque<std::pair<WorkerJob<bool>, size_t>> prefetches;
+    uint32_t lastPrefetched = 0;
     size_t next = 0;
     const bool opaque = context->settings.opaque;
     auto launch = [&] {
@@ -81,17 +180,26 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         }
         const size_t end = next;
         starts.push_back(begin);
-        batches.push_back(RunOnWorker(context->pool, [&plan, &lastUse, begin, end, sheets, opaque] {
+        batches.push_back(RunOnWorker(context->pool, [&plan, &lastUse, begin, end, sheets, opaque, keepPixels] {
             std::vector<FrameResult> results;
             results.reserve(end - begin);
             for (size_t i = begin; i < end; ++i) {
-                results.push_back(MakeFrame(plan[i], sheets, opaque));
+                results.push_back(MakeFrame(plan[i], sheets, opaque, keepPixels));
                 if (plan[i].sheetId != 0 && lastUse.at(plan[i].sheetId) == i) {
                     ForgetSheet(sheets, plan[i].sheetId);
                 }
             }
             return results;
         }));
+        const uint32_t sheet = NextSheet(plan, end);
+        if (sheet != 0 && sheet != lastPrefetched) {
+            lastPrefetched = sheet;
+            prefetches.emplace_back(RunOnWorker(context->pool, [sheets, sheet] {
+                                        PrefetchSheet(sheets, sheet);
+                                        return true;
+                                    }),
+                                    end);
+        }
     };
     const size_t inFlight = JobsInFlight(context->pool);
     std::set<uint32_t> sheetsReported;
@@ -103,49 +211,29 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         const size_t begin = starts.front();
         batches.pop_front();
         starts.pop_front();
+        // A decode ahead that has not started by the time its frames are
+        // made is no longer wanted.
+        while (!prefetches.empty() && prefetches.front().second < begin + results.size()) {
+            AbandonJob(&prefetches.front().first);
+            prefetches.pop_front();
+        }
         for (size_t k = 0; k < results.size(); ++k) {
             const PlannedFrame& frame = plan[begin + k];
             FrameResult& result = results[k];
-            const std::string what = "frame " + std::string(frame.record.name);
-            StepProgress(&context->progress);
-            if (result.sheetMissing) {
-                if (sheetsReported.insert(frame.sheetId).second) {
-                    AddProblem(&context->problems, "sheet " + HexName(frame.sheetId), result.sheetError);
-                }
-                AddProblem(&context->problems, what, "left out: its sheet " + HexName(frame.sheetId) + " is missing or cannot be decoded");
-                continue;
+            if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
+                HoldFrame(&held, frame.animation,
+                          HeldFrame{frame.number, static_cast<uint32_t>(frame.record.width),
+                                    static_cast<uint32_t>(frame.record.height), std::move(result.pixels)});
             }
-            if (!result.encoded) {
-                AddProblem(&context->problems, what, "left out: the PNG encoder failed");
-                continue;
+            std::vector<HeldFrame> frames;
+            if (keepPixels && lastFrame.at(frame.animation) == begin + k &&
+                TakeHeldFrames(&held, frame.animation, &frames)) {
+                StartHeldAnimation(context, animations, frame.animation, std::move(frames));
             }
-            const std::string file = FrameFile(frame.animation, frame.number);
-            std::string error;
-            if (!EnsureDirectory(&context->dir, HexName(frame.animation))) {
-                AddProblem(&context->problems, what, "cannot make the directory " + HexName(frame.animation));
-                continue;
-            }
-            if (!WriteOutputFile(context->dir, file, result.png.data(), result.png.size(), &error)) {
-                AddProblem(&context->problems, what, file + ": " + error);
-                continue;
-            }
-            if (frame.sheetId != 0) {
-                ManifestSheet& sheet = context->sheets[frame.sheetId];
-                sheet.id = frame.sheetId;
-                sheet.sized = true;
-                sheet.width = result.sheetWidth;
-                sheet.height = result.sheetHeight;
-            }
-            ManifestAnimation& animation = context->animations[frame.animation];
-            animation.number = frame.animation;
-            ManifestFrame entry;
-            entry.number = frame.number;
-            entry.name = std::string(frame.record.name);
-            entry.width = static_cast<uint32_t>(frame.record.width);
-            entry.height = static_cast<uint32_t>(frame.record.height);
-            entry.sheet = frame.sheetId;
-            entry.pieces = frame.record.pieceCount;
-            animation.frames.push_back(std::move(entry));
         }
+        WriteEncodedAnimations(context, animations);
+    }
+    for (auto& [job, first] : prefetches) {
+        AbandonJob(&job);
     }
 }

@@ -7,6 +7,7 @@
 #include "convert/sheet_store.h"
 #include "export/export_run.h"
 #include "export/options.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
         const unsigned present = std::thread::hardware_concurrency();
         threads = present == 0 ? 1 : static_cast<int>(present);
     }
+    // libwebp allocates and clears a table of a megabyte or more for every
+    // frame it encodes; decoded sheets come and go by the megabyte too.
+    ReuseFreedMemory(size_t{64} << 20);
     WorkerPool pool;
     StartWorkers(&pool, threads - 1);
 

@@ -99,24 +99,32 @@ void ForgetSheet(SheetCache* cache, uint32_t id)
     }
 }
 
-std::shared_ptr<const Sheet> GetSheet(SheetCache* cache, uint32_t id)
+namespace {
+
+using SheetPromise = std::promise<std::shared_ptr<const Sheet>>;
+
+// True when this thread is to decode sheet `id` and keep its promise; false
+// with *existing when it is decoded or being decoded already.
+bool ClaimSheet(SheetCache* cache, uint32_t id, SheetPromise* promise,
+                std::shared_future<std::shared_ptr<const Sheet>>* existing)
 {
-    std::promise<std::shared_ptr<const Sheet>> promise;
-    {
-        std::unique_lock<std::mutex> lock(cache->mutex);
-        auto found = cache->slots.find(id);
-        if (found != cache->slots.end()) {
-            found->second.lastUse = ++cache->clock;
-            std::shared_future<std::shared_ptr<const Sheet>> sheet = found->second.sheet;
-            lock.unlock();
-            return sheet.get();
-        }
-        SheetCache::Slot& slot = cache->slots[id];
-        slot.sheet = promise.get_future().share();
-        slot.lastUse = ++cache->clock;
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    auto found = cache->slots.find(id);
+    if (found != cache->slots.end()) {
+        found->second.lastUse = ++cache->clock;
+        *existing = found->second.sheet;
+        return false;
     }
+    SheetCache::Slot& slot = cache->slots[id];
+    slot.sheet = promise->get_future().share();
+    slot.lastUse = ++cache->clock;
+    return true;
+}
+
+std::shared_ptr<const Sheet> DecodeClaimedSheet(SheetCache* cache, uint32_t id, SheetPromise* promise)
+{
     std::shared_ptr<const Sheet> sheet = DecodeRecord(cache->input, id);
-    promise.set_value(sheet);
+    promise->set_value(sheet);
     std::lock_guard<std::mutex> lock(cache->mutex);
     SheetCache::Slot& slot = cache->slots[id];
     slot.done = true;
@@ -137,4 +145,25 @@ std::shared_ptr<const Sheet> GetSheet(SheetCache* cache, uint32_t id)
         cache->slots.erase(oldest);
     }
     return sheet;
+}
+
+}  // namespace
+
+std::shared_ptr<const Sheet> GetSheet(SheetCache* cache, uint32_t id)
+{
+    SheetPromise promise;
+    std::shared_future<std::shared_ptr<const Sheet>> existing;
+    if (!ClaimSheet(cache, id, &promise, &existing)) {
+        return existing.get();
+    }
+    return DecodeClaimedSheet(cache, id, &promise);
+}
+
+void PrefetchSheet(SheetCache* cache, uint32_t id)
+{
+    SheetPromise promise;
+    std::shared_future<std::shared_ptr<const Sheet>> existing;
+    if (ClaimSheet(cache, id, &promise, &existing)) {
+        DecodeClaimedSheet(cache, id, &promise);
+    }
 }

@@ -50,6 +50,10 @@ struct SheetCache {
 // back with no pixels and its reason.  Safe on any thread.
 std::shared_ptr<const Sheet> GetSheet(SheetCache* cache, uint32_t id);
 
+// Decodes sheet `id` into the cache for frames to come, unless it is decoded
+// or being decoded already: never waits for another thread.
+void PrefetchSheet(SheetCache* cache, uint32_t id);
+
 // Forgets a decoded sheet that no frame still to come needs: its memory goes
 // as soon as its last user lets go, whatever the budget.
 void ForgetSheet(SheetCache* cache, uint32_t id);

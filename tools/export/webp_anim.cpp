@@ -61,8 +61,9 @@ bool StartWebpAnimation(uint32_t width, uint32_t height, int fps, WebpWriter* wr
     }
     options.anim_params.loop_count = 0;
     options.anim_params.bgcolor = 0x00000000;
-    options.kmin = 0;
-    options.kmax = 1;  // every frame a key frame
+    // libwebp's own key-frame spacing: with every frame a key frame, the
+    // encoder would encode each frame twice, whole and as a rectangle, and
+    // keep the smaller.
     options.allow_mixed = 0;
     options.minimize_size = 0;
     state->encoder = WebPAnimEncoderNew(static_cast<int>(width), static_cast<int>(height), &options);

@@ -1,7 +1,9 @@
 // One animation as an animated lossless WebP with alpha, through libwebp's
-// animation encoder: every frame a key frame (no blending with the frame
-// before, which is disposed of), so that each frame shown is exactly that
-// frame; an endless loop.
+// animation encoder; an endless loop.  Each frame shown is exactly that frame:
+// the encoder stores the rectangle in which it differs from the canvas shown
+// before, blends it over that canvas only where blending gives the frame's
+// own pixels, and otherwise disposes of the frame before or stores the frame
+// whole, unblended.
 #pragma once
 
 #include <cstdint>

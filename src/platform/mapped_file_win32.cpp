@@ -25,3 +25,6 @@ const unsigned char* MapDescriptor(int fd, size_t size)
     CloseHandle(section);
     return static_cast<const unsigned char*>(view);
 }
+
+// Windows trims the pages of a view from the working set by itself.
+void ReleaseFileBytes(const MappedFile&, size_t, size_t) {}

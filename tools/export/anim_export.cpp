@@ -100,17 +100,27 @@ void StartHeldAnimation(ExportContext* context, AnimationsUnderWay* underWay, ui
     underWay->jobs.emplace(number, RunOnWorker(context->pool, [frames = std::move(frames), fps, maxPixels] {
                                return EncodeHeldAnimation(frames, fps, maxPixels);
                            }));
+    underWay->started.push_back(number);
 }
 
-void WriteEncodedAnimations(ExportContext* context, AnimationsUnderWay* underWay)
+void WriteEncodedAnimations(ExportContext* context, AnimationsUnderWay* underWay, size_t keepAtMost)
 {
-    for (auto it = underWay->jobs.begin(); it != underWay->jobs.end();) {
-        if (it->second.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    const auto write = [context, underWay](uint32_t number) {
+        auto job = underWay->jobs.find(number);
+        underWay->written[number] = WriteAnimation(context, number, TakeJobResult(&job->second));
+        underWay->jobs.erase(job);
+    };
+    for (auto it = underWay->started.begin(); it != underWay->started.end();) {
+        if (underWay->jobs.at(*it).result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++it;
             continue;
         }
-        underWay->written[it->first] = WriteAnimation(context, it->first, TakeJobResult(&it->second));
-        it = underWay->jobs.erase(it);
+        write(*it);
+        it = underWay->started.erase(it);
+    }
+    while (underWay->started.size() > keepAtMost) {
+        write(underWay->started.front());
+        underWay->started.pop_front();
     }
 }
 

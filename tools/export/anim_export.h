@@ -6,7 +6,9 @@
 // time.  Problems come in ascending animation number either way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ struct AnimationResult {
 // The animations started while frames are still being written.
 struct AnimationsUnderWay {
     std::map<uint32_t, WorkerJob<AnimationResult>> jobs;
+    std::deque<uint32_t> started;  // the numbers of `jobs`, oldest first
     std::map<uint32_t, std::string> written;  // "" or why there is no WebP file
 };
 
@@ -30,8 +33,11 @@ struct AnimationsUnderWay {
 void StartHeldAnimation(ExportContext* context, AnimationsUnderWay* underWay, uint32_t number,
                         std::vector<HeldFrame> frames);
 
-// Writes the WebP files of the animations already encoded; waits for none.
-void WriteEncodedAnimations(ExportContext* context, AnimationsUnderWay* underWay);
+// Writes the WebP files of the animations already encoded, then of the
+// oldest ones still under way, encoding them on this thread when no worker
+// has started them, until at most `keepAtMost` are left: the frames they hold
+// stay bounded however fast frames are written.
+void WriteEncodedAnimations(ExportContext* context, AnimationsUnderWay* underWay, size_t keepAtMost);
 
 // Every animation's size for the manifest, then, unless animations are off,
 // the rest of the WebP files and their problems.

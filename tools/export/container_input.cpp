@@ -63,3 +63,10 @@ bool FindRecordData(const ContainerInput& input, uint32_t id, RecordData* record
     }
     return true;
 }
+
+void ReleaseRecordData(const ContainerInput& input, const RecordData& record)
+{
+    if (record.data != nullptr) {
+        ReleaseFileBytes(input.bytes, static_cast<size_t>(record.data - input.bytes.data), record.size);
+    }
+}

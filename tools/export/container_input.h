@@ -41,3 +41,7 @@ struct RecordData {
 
 // False when no record has that ID.
 bool FindRecordData(const ContainerInput& input, uint32_t id, RecordData* record);
+
+// Done with a record's bytes for now: their pages may leave the process's
+// memory, so that an export's memory does not grow with the container.
+void ReleaseRecordData(const ContainerInput& input, const RecordData& record);

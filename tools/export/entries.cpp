@@ -55,7 +55,9 @@ OptionTables WriteEntries(ExportContext* context)
             AddProblem(&context->problems, what, "cannot make the directory for " + relative);
             continue;
         }
-        if (!WriteOutputFile(context->dir, relative, record.data, record.size, &error)) {
+        const bool written = WriteOutputFile(context->dir, relative, record.data, record.size, &error);
+        ReleaseRecordData(input, record);
+        if (!written) {
             AddProblem(&context->problems, what, error);
             continue;
         }

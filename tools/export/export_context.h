@@ -40,6 +40,9 @@ struct ExportContext {
     WorkerPool* pool;
     Problems& problems;
     Progress& progress;
+    // -IMAGES.OPT, whose pages are let go as its frames are written, so that
+    // memory does not grow with the table.
+    RecordData frameTable;
     std::map<uint32_t, ManifestSheet> sheets;
     std::map<uint32_t, ManifestAnimation> animations;
 };

@@ -67,11 +67,17 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     }
     Progress progress = StartProgress(!settings.quiet, 0);
     Problems problems{container, &progress, {}};
-    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}};
+    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
 
     const OptionTables tables = WriteEntries(&context);
     IndexTable index;
-    const std::vector<PlannedFrame> plan = ReadFramePlan(tables, settings.maxPixels, &index, &problems);
+    const std::vector<PlannedFrame> plan = ReadFramePlan(tables, settings.maxPixels, &index, &problems, &input);
+    // The tables were read whole; what the frames still need of them comes
+    // back page by page, and -IMAGES.OPT goes again as its frames are written.
+    for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
+        ReleaseRecordData(input, *table);
+    }
+    context.frameTable = tables.images;
     progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
     AnimationsUnderWay animations;
     {
@@ -113,7 +119,8 @@ int ListContainer(const std::string& container, const ExportSettings& settings)
     }
     Problems problems{container, nullptr, {}};
     IndexTable index;
-    const std::vector<PlannedFrame> plan = ReadFramePlan(FindTables(input), settings.maxPixels, &index, &problems);
+    const std::vector<PlannedFrame> plan =
+        ReadFramePlan(FindTables(input), settings.maxPixels, &index, &problems, &input);
     struct Listed {
         const PlannedFrame* first = nullptr;  // of the lowest number
         size_t frames = 0;

@@ -29,8 +29,10 @@ void AddTableFault(const TableFault& fault, Problems* problems)
 }
 
 std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
-                                     Problems* problems)
+                                     Problems* problems, const std::function<void(size_t)>& passed)
 {
+    constexpr size_t kPassedStep = size_t{1} << 20;
+    size_t reported = 0;
     std::vector<PlannedFrame> plan;
     const NameIndex names = IndexNames(table);
     std::set<std::pair<uint32_t, uint32_t>> taken;
@@ -39,6 +41,10 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
     FrameRecord record;
     TableFault fault;
     while (NextFrameRecord(&reader, &record, &fault)) {
+        if (passed && record.offset >= reported + kPassedStep) {
+            reported = record.offset;
+            passed(reported);
+        }
         if (record.fault.reason != nullptr) {
             fault = record.fault;
             break;

@@ -2,7 +2,9 @@
 // its sheet in 8-bit RGBA.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "export/problems.h"
@@ -29,8 +31,10 @@ void AddTableFault(const TableFault& fault, Problems* problems);
 // place an earlier frame took (the first stays), a frame too large to hold,
 // a malformed table (the frames before the fault are kept).  Frames of more
 // than `maxPixels` pixels are too large.
+// Every megabyte or so, passed(offset) says that the table's bytes before
+// `offset` are read.
 std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
-                                     Problems* problems);
+                                     Problems* problems, const std::function<void(size_t)>& passed = {});
 
 // The frame's pixels, width x height RGBA: its pieces copied whole in table
 // order, each clipped to both pictures, the later piece winning; (0,0,0,0)

@@ -66,9 +66,9 @@ int main(int argc, char** argv)
         const unsigned present = std::thread::hardware_concurrency();
         threads = present == 0 ? 1 : static_cast<int>(present);
     }
-    // libwebp allocates and clears a table of a megabyte or more for every
-    // frame it encodes; decoded sheets come and go by the megabyte too.
-    ReuseFreedMemory(size_t{64} << 20);
+    // libwebp allocates and clears a table of a megabyte for every frame it
+    // encodes: such blocks are reused rather than mapped anew each time.
+    ReuseFreedMemory(size_t{2} << 20);
     WorkerPool pool;
     StartWorkers(&pool, threads - 1);
 

@@ -60,8 +60,12 @@ std::shared_ptr<const Sheet> DecodeRecord(const ContainerInput& input, uint32_t 
     RecordData record;
     if (!FindRecordData(input, id, &record)) {
         sheet->error = "no record has this ID";
-    } else if (std::string error; !DecodeSheet(record.data, record.size, sheet.get(), &error)) {
-        sheet->error = error.empty() ? "cannot be decoded" : "cannot be decoded: " + error;
+    } else {
+        std::string error;
+        if (!DecodeSheet(record.data, record.size, sheet.get(), &error)) {
+            sheet->error = error.empty() ? "cannot be decoded" : "cannot be decoded: " + error;
+        }
+        ReleaseRecordData(input, record);
     }
     return sheet;
 }

@@ -56,7 +56,7 @@ OptionTables FindTables(const ContainerInput& input)
 }
 
 std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxPixels, IndexTable* index,
-                                        Problems* problems)
+                                        Problems* problems, const ContainerInput* input)
 {
     index->clear();
     if (!tables.hasIndex && !tables.hasAnims && !tables.hasImages) {
@@ -73,5 +73,11 @@ std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxP
     if (!ResolveIndexTable(BytesOf(tables.index), BytesOf(tables.anims), index, &fault)) {
         AddTableFault(fault, problems);
     }
-    return PlanFrames(BytesOf(tables.images), *index, maxPixels, problems);
+    size_t released = 0;
+    const auto passed = [&](size_t offset) {
+        ReleaseRecordData(*input, RecordData{tables.images.data + released, offset - released, 0});
+        released = offset;
+    };
+    return PlanFrames(BytesOf(tables.images), *index, maxPixels, problems,
+                      input != nullptr ? std::function<void(size_t)>(passed) : std::function<void(size_t)>());
 }

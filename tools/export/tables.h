@@ -29,5 +29,7 @@ OptionTables FindTables(const ContainerInput& input);
 
 // The frames to export (PlanFrames) from the tables; *index holds the index
 // table they refer to.  A missing table is a problem when another is there.
+// With `input`, the pages of -IMAGES.OPT are let go as it is read, so that
+// memory does not grow with the table.
 std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxPixels, IndexTable* index,
-                                        Problems* problems);
+                                        Problems* problems, const ContainerInput* input = nullptr);

@@ -214,7 +214,7 @@ TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
     const SpriteFixture fixture;
     ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "box.dat"}).status, 2);
     EXPECT_EQ(ReadFileText(dir.File("box/manifest.json")),
-              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\",\n"
+              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\", \"fps\": 10,\n"
               " \"sheets\": [\n"
               "  {\"id\": \"00000010\", \"file\": \"sheets/00000010.png\", \"width\": 4, \"height\": 4}],\n"
               " \"animations\": [\n"
@@ -229,6 +229,50 @@ TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
               " \"problems\": [\n"
               "  {\"item\": \"frame ghost\", \"message\": \"no -INDEX.OPT entry holds this name\"},\n"
               "  {\"item\": \"frame walk1\", \"message\": \"an earlier frame took its place 00000000/00000001\"}]}\n");
+}
+
+// index.html lists every animation with its number, name, frame count and
+// size, plays it from its WebP file or, without one, from its frames, and is
+// the page morvane-preview writes for the directory again.
+TEST(Export, WritesThePageOfItsAnimationsThatThePreviewWritesAgain)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string walkWebp;  // what follows the walk animation's size
+        std::string fps;
+    };
+    const std::vector<Case> cases = {
+        {{"-q", "box.dat"}, " data-webp=\"00000000.webp\">", "value=\"10\""},
+        {{"-q", "--no-animations", "--fps", "24", "box.dat"}, ">", "value=\"24\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        TempDir dir;
+        const SpriteFixture fixture;
+        ASSERT_EQ(ExportSprites(dir, fixture, c.args).status, 2);
+        const std::string page = ReadFileText(dir.File("box/index.html"));
+        for (const std::string& part : {
+                 std::string("<body data-source=\"export\">\n<header>\n<h1>box.dat: 2 animations, 4 frames</h1>"),
+                 "<figure class=\"anim\" data-dir=\"00000000\" data-frames=\"00000000 00000001\" "
+                 "style=\"--w:3;--h:3\"" + c.walkWebp,
+                 std::string("<b>00000000</b> <span class=\"name\">walk0</span><br>"
+                             "<span class=\"meta\">2 frames &middot; up to 3&times;3</span>"),
+                 std::string("<li>walk0<li>walk1</ol>"),
+                 std::string("<b>ffffffff</b> <span class=\"name\">lost_a</span><br>"
+                             "<span class=\"meta\">2 frames &middot; up to 2&times;1</span>"),
+                 c.fps}) {
+            EXPECT_NE(page.find(part), std::string::npos) << part;
+        }
+        EXPECT_EQ(page.find("ffffffff.webp") == std::string::npos, c.walkWebp == ">");
+
+        ASSERT_EQ(std::remove(dir.File("box/index.html").c_str()), 0);
+        const ToolResult preview = RunProgram(PREVIEW_EXE, {"morvane-preview", "box"}, dir.path());
+        EXPECT_EQ(preview.status, 0);
+        EXPECT_EQ(preview.out, "box/index.html\n");
+        EXPECT_EQ(preview.err, "");
+        EXPECT_EQ(ReadFileText(dir.File("box/index.html")), page);
+        EXPECT_FALSE(FileExists(dir.File("box/preview.html")));
+    }
 }
 
 TEST(Export, ListPrintsEachAnimationAndWritesNothing)

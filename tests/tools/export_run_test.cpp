@@ -1,13 +1,13 @@
 // morvane-export end to end: containers built by the tests' writer, exported
 // by the built program, its files read back with libpng and libwebp.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <webp/demux.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/png_read.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
@@ -24,31 +24,12 @@ ToolResult RunExport(const std::string& workDir, const std::vector<std::string>&
     return RunProgram(EXPORT_EXE, argv, workDir, limits);
 }
 
-// A PNG read back with libpng, as 8-bit RGBA.
-bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixels)
-{
-    const Bytes bytes = ReadFileBytes(path);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    pixels->assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
-        return false;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    return true;
-}
-
 Pixels PngPixels(const std::string& path, int width, int height)
 {
     int w = 0;
     int h = 0;
     Pixels pixels;
-    EXPECT_TRUE(ReadPngRgba(path, &w, &h, &pixels)) << path;
+    EXPECT_TRUE(ReadBackPngRgba(ReadFileBytes(path), &w, &h, &pixels)) << path;
     EXPECT_EQ(w, width) << path;
     EXPECT_EQ(h, height) << path;
     return pixels;

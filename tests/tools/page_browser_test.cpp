@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -569,65 +570,75 @@ void MakeExports(const TempDir& dir)
     }
 }
 
+// Saves what the tab shows beside the test program, as the README's
+// screenshots are made.
+void SaveScreenshot(Tab* tab, const char* file)
+{
+    const std::string shot = tab->Screenshot();
+    ASSERT_TRUE(shot.starts_with("\x89PNG\r\n\x1a\n")) << "no screenshot";
+    WriteFileText(file, shot);
+}
+
+// A directory for the demo's files and a browser with one tab; skipped
+// without Chromium.
+class PageInChromium : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(kChromium, X_OK) != 0) {
+            GTEST_SKIP() << "Chromium is not installed: install the Debian package chromium to run this test";
+        }
+        browser_ = std::make_unique<Browser>(profile_.path());
+        tab_ = std::make_unique<Tab>(browser_.get());
+        ASSERT_TRUE(tab_->Started()) << "Chromium did not start";
+    }
+
+    TempDir demo_;
+    Tab& tab() { return *tab_; }
+
+private:
+    TempDir profile_;
+    std::unique_ptr<Browser> browser_;
+    std::unique_ptr<Tab> tab_;
+};
+
 }  // namespace
 
-TEST(PageInChromium, EveryAnimationOfTheDemoLoadsAndRuns)
+TEST_F(PageInChromium, EveryAnimationOfTheDemoLoadsAndRuns)
 {
-    if (access(kChromium, X_OK) != 0) {
-        GTEST_SKIP() << "Chromium is not installed: install the Debian package chromium to run this test";
-    }
-    TempDir demo;
-    ASSERT_NO_FATAL_FAILURE(MakeDemo(demo));
-    TempDir profile;
-    Browser browser(profile.path());
-    Tab tab(&browser);
-    ASSERT_TRUE(tab.Started()) << "Chromium did not start";
-    ASSERT_TRUE(tab.Open(demo.File("preview.html")));
-
+    ASSERT_NO_FATAL_FAILURE(MakeDemo(demo_));
+    ASSERT_TRUE(tab().Open(demo_.File("preview.html")));
     // The demo has 6 animations, 5 of them with more than one frame.
-    EXPECT_EQ(tab.Evaluate(CheckPage(true)), "animations 6 shown 6 moving 5 moved 5 opened 6");
-
-    const std::string shot = tab.Screenshot();
-    ASSERT_TRUE(shot.starts_with("\x89PNG\r\n\x1a\n")) << "no screenshot";
-    WriteFileText("preview_in_chromium.png", shot);
+    EXPECT_EQ(tab().Evaluate(CheckPage(true)), "animations 6 shown 6 moving 5 moved 5 opened 6");
+    SaveScreenshot(&tab(), "preview_in_chromium.png");
 }
 
 // The export's page plays every animation from its WebP file, or from its
 // frames when the page's rate is not the export's or there are no WebP
 // files, over the background chosen.
-TEST(PageInChromium, TheExportsAnimationsPlayOverTheChosenBackground)
+TEST_F(PageInChromium, TheExportsAnimationsPlayOverTheChosenBackground)
 {
-    if (access(kChromium, X_OK) != 0) {
-        GTEST_SKIP() << "Chromium is not installed: install the Debian package chromium to run this test";
-    }
-    TempDir demo;
-    ASSERT_NO_FATAL_FAILURE(MakeExports(demo));
-    TempDir profile;
-    Browser browser(profile.path());
-    Tab tab(&browser);
-    ASSERT_TRUE(tab.Started()) << "Chromium did not start";
+    ASSERT_NO_FATAL_FAILURE(MakeExports(demo_));
 
     // With WebP files: every animation shows its file, and the files play.
-    ASSERT_TRUE(tab.Open(demo.File("export/index.html")));
-    EXPECT_EQ(tab.Evaluate(CheckPage(false)), "animations 6 shown 6");
-    EXPECT_EQ(tab.Evaluate(kImageKinds), "webp 6 png 0");
-    const std::vector<Stage> stages = ParseStages(tab.Evaluate(kStages));
+    ASSERT_TRUE(tab().Open(demo_.File("export/index.html")));
+    EXPECT_EQ(tab().Evaluate(CheckPage(false)), "animations 6 shown 6");
+    EXPECT_EQ(tab().Evaluate(kImageKinds), "webp 6 png 0");
+    const std::vector<Stage> stages = ParseStages(tab().Evaluate(kStages));
     ASSERT_EQ(stages.size(), 6U);
-    EXPECT_EQ(MovingStages(&tab, stages), 5);
-    EXPECT_EQ(BackgroundsOfTheBall(&tab, demo.File("export")), kAllBackgrounds);
-    const std::string shot = tab.Screenshot();
-    ASSERT_TRUE(shot.starts_with("\x89PNG\r\n\x1a\n")) << "no screenshot";
-    WriteFileText("export_in_chromium.png", shot);
+    EXPECT_EQ(MovingStages(&tab(), stages), 5);
+    EXPECT_EQ(BackgroundsOfTheBall(&tab(), demo_.File("export")), kAllBackgrounds);
+    SaveScreenshot(&tab(), "export_in_chromium.png");
 
     // At another rate the animations play frame by frame, and clicking one
     // shows its frames with their names.
-    tab.Evaluate(R"(fpsInput.value = "20"; fpsInput.dispatchEvent(new Event("input")); "set")");
-    EXPECT_EQ(tab.Evaluate(CheckPage(true)), "animations 6 shown 6 moving 5 moved 5 opened 6");
-    EXPECT_EQ(tab.Evaluate(kImageKinds), "webp 0 png 6");
+    tab().Evaluate(R"(fpsInput.value = "20"; fpsInput.dispatchEvent(new Event("input")); "set")");
+    EXPECT_EQ(tab().Evaluate(CheckPage(true)), "animations 6 shown 6 moving 5 moved 5 opened 6");
+    EXPECT_EQ(tab().Evaluate(kImageKinds), "webp 0 png 6");
 
     // Without WebP files: the frames play at the export's rate.
-    ASSERT_TRUE(tab.Open(demo.File("frames/index.html")));
-    EXPECT_EQ(tab.Evaluate(CheckPage(true)), "animations 6 shown 6 moving 5 moved 5 opened 6");
-    EXPECT_EQ(tab.Evaluate(kImageKinds), "webp 0 png 6");
-    EXPECT_EQ(BackgroundsOfTheBall(&tab, demo.File("frames")), kAllBackgrounds);
+    ASSERT_TRUE(tab().Open(demo_.File("frames/index.html")));
+    EXPECT_EQ(tab().Evaluate(CheckPage(true)), "animations 6 shown 6 moving 5 moved 5 opened 6");
+    EXPECT_EQ(tab().Evaluate(kImageKinds), "webp 0 png 6");
+    EXPECT_EQ(BackgroundsOfTheBall(&tab(), demo_.File("frames")), kAllBackgrounds);
 }

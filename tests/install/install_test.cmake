@@ -83,8 +83,7 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "./preview.html\n" OR NOT err STREQUAL
 endif()
 
 # The installed export program exports every frame of the sample as PNG,
-# with its manifest and page,
-# beside the tool's run and without touching it.
+# with its manifest and page, beside the tool's run and without touching it.
 execute_process(COMMAND ${prefix}/bin/morvane-export -q -o ${work}/export sample.dat WORKING_DIRECTORY ${work}/run
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(GLOB exported RELATIVE ${work}/export ${work}/export/*/*.png)

@@ -256,6 +256,24 @@ TEST(Export, WritesThePageOfItsAnimationsThatThePreviewWritesAgain)
     }
 }
 
+// A name is the container's bytes: in the page it is UTF-8 text, each byte
+// a Latin-1 character, never markup.
+TEST(Export, ThePageShowsNamesAsText)
+{
+    TempDir dir;
+    const std::string name = "<img src=x onerror=alert(1)>\xe9'\"&";
+    const FrameRecord frame{name, 1, 1, {}};
+    ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"), BuildContainer({{"-INDEX.OPT", IndexOpt({{0, name}})},
+                                                                     {"-ANIMS.OPT", AnimsOpt({{name}})},
+                                                                     {"-IMAGES.OPT", ImagesOpt({{frame}})}})));
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "a.dat"}).status, 0);
+    const std::string page = ReadFileText(dir.File("a/index.html"));
+    const std::string text = "&lt;img src=x onerror=alert(1)&gt;\xc3\xa9&#39;&quot;&amp;";
+    EXPECT_NE(page.find("<span class=\"name\">" + text + "</span>"), std::string::npos);
+    EXPECT_NE(page.find("<li>" + text + "</ol>"), std::string::npos);
+    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+}
+
 TEST(Export, ListPrintsEachAnimationAndWritesNothing)
 {
     TempDir dir;

@@ -1,7 +1,7 @@
 # The Windows build's libraries and its test runner.
 #
 # libjpeg-turbo, libpng, libdeflate, libwebp and GoogleTest are cross-built once into
-# <build>/deps/prefix by windows-deps.sh; a stamp holding the script's hash
+# <build>/deps/prefix by windows-deps.sh, which puts nlohmann-json's headers there too; a stamp holding the script's hash
 # marks them done, so another configure reuses them and a changed script
 # builds them anew.  The programs run under Wine, in a prefix of its own in
 # <build>/wine.

@@ -3,7 +3,8 @@
 # libpng, libdeflate and libwebp from Debian's own source packages (apt-get source,
 # which needs a deb-src entry; see .ci/run), and GoogleTest from
 # /usr/src/googletest.  zlib comes from libz-mingw-w64-dev.  Everything is
-# static.
+# static.  nlohmann-json is header-only: its files come from the Debian
+# package nlohmann-json3-dev.
 #
 #   windows-deps.sh WORK_DIR PREFIX TOOLCHAIN_FILE
 set -euo pipefail
@@ -70,3 +71,9 @@ webp=$(fetch_source libwebp)
 build webp "$webp" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
   -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
+
+# nlohmann-json (the page's reader of an export's manifest): header-only, its
+# headers and CMake package files as nlohmann-json3-dev installs them.
+mkdir -p "$prefix/include" "$prefix/share/cmake"
+cp -r /usr/include/nlohmann "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"

@@ -83,13 +83,14 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "./preview.html\n" OR NOT err STREQUAL
 endif()
 
 # The installed export program exports every frame of the sample as PNG,
-# beside the tool's run and without touching it.
+# with its manifest and page, beside the tool's run and without touching it.
 execute_process(COMMAND ${prefix}/bin/morvane-export -q -o ${work}/export sample.dat WORKING_DIRECTORY ${work}/run
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(GLOB exported RELATIVE ${work}/export ${work}/export/*/*.png)
 list(FILTER exported INCLUDE REGEX "^[0-9a-f]+/[0-9a-f]+\\.png$")
 list(LENGTH exported count)
-if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT count EQUAL frames OR NOT EXISTS ${work}/export/manifest.json)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT count EQUAL frames OR NOT EXISTS ${work}/export/manifest.json
+   OR NOT EXISTS ${work}/export/index.html)
   fail("installed morvane-export on the sample: status ${status}, ${count} frames of ${frames}\n${err}\n${out}")
 endif()
 

@@ -1,7 +1,6 @@
 // morvane-export end to end: containers built by the tests' writer, exported
 // by the built program, its files read back with libpng and libwebp.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <webp/demux.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "export/export_run.h"
+#include "support/png_read.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
@@ -25,31 +25,12 @@ ToolResult RunExport(const std::string& workDir, const std::vector<std::string>&
     return RunProgram(EXPORT_EXE, argv, workDir, limits);
 }
 
-// A PNG read back with libpng, as 8-bit RGBA.
-bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixels)
-{
-    const Bytes bytes = ReadFileBytes(path);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    pixels->assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
-        return false;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    return true;
-}
-
 Pixels PngPixels(const std::string& path, int width, int height)
 {
     int w = 0;
     int h = 0;
     Pixels pixels;
-    EXPECT_TRUE(ReadPngRgba(path, &w, &h, &pixels)) << path;
+    EXPECT_TRUE(ReadBackPngRgba(ReadFileBytes(path), &w, &h, &pixels)) << path;
     EXPECT_EQ(w, width) << path;
     EXPECT_EQ(h, height) << path;
     return pixels;
@@ -215,7 +196,7 @@ TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
     const SpriteFixture fixture;
     ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "box.dat"}).status, 2);
     EXPECT_EQ(ReadFileText(dir.File("box/manifest.json")),
-              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\",\n"
+              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\", \"fps\": 10,\n"
               " \"sheets\": [\n"
               "  {\"id\": \"00000010\", \"file\": \"sheets/00000010.png\", \"width\": 4, \"height\": 4}],\n"
               " \"animations\": [\n"
@@ -230,6 +211,68 @@ TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
               " \"problems\": [\n"
               "  {\"item\": \"frame ghost\", \"message\": \"no -INDEX.OPT entry holds this name\"},\n"
               "  {\"item\": \"frame walk1\", \"message\": \"an earlier frame took its place 00000000/00000001\"}]}\n");
+}
+
+// index.html lists every animation with its number, name, frame count and
+// size, plays it from its WebP file or, without one, from its frames, and is
+// the page morvane-preview writes for the directory again.
+TEST(Export, WritesThePageOfItsAnimationsThatThePreviewWritesAgain)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string walkWebp;  // what follows the walk animation's size
+        std::string fps;
+    };
+    const std::vector<Case> cases = {
+        {{"-q", "box.dat"}, " data-webp=\"00000000.webp\">", "value=\"10\""},
+        {{"-q", "--no-animations", "--fps", "24", "box.dat"}, ">", "value=\"24\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        TempDir dir;
+        const SpriteFixture fixture;
+        ASSERT_EQ(ExportSprites(dir, fixture, c.args).status, 2);
+        const std::string page = ReadFileText(dir.File("box/index.html"));
+        for (const std::string& part : {
+                 std::string("<body data-source=\"export\">\n<header>\n<h1>box.dat: 2 animations, 4 frames</h1>"),
+                 "<figure class=\"anim\" data-dir=\"00000000\" data-frames=\"00000000 00000001\" "
+                 "style=\"--w:3;--h:3\"" + c.walkWebp,
+                 std::string("<b>00000000</b> <span class=\"name\">walk0</span><br>"
+                             "<span class=\"meta\">2 frames &middot; up to 3&times;3</span>"),
+                 std::string("<li>walk0<li>walk1</ol>"),
+                 std::string("<b>ffffffff</b> <span class=\"name\">lost_a</span><br>"
+                             "<span class=\"meta\">2 frames &middot; up to 2&times;1</span>"),
+                 c.fps}) {
+            EXPECT_NE(page.find(part), std::string::npos) << part;
+        }
+        EXPECT_EQ(page.find("ffffffff.webp") == std::string::npos, c.walkWebp == ">");
+
+        ASSERT_EQ(std::remove(dir.File("box/index.html").c_str()), 0);
+        const ToolResult preview = RunProgram(PREVIEW_EXE, {"morvane-preview", "box"}, dir.path());
+        EXPECT_EQ(preview.status, 0);
+        EXPECT_EQ(preview.out, "box/index.html\n");
+        EXPECT_EQ(preview.err, "");
+        EXPECT_EQ(ReadFileText(dir.File("box/index.html")), page);
+        EXPECT_FALSE(FileExists(dir.File("box/preview.html")));
+    }
+}
+
+// A name is the container's bytes: in the page it is UTF-8 text, each byte
+// a Latin-1 character, never markup.
+TEST(Export, ThePageShowsNamesAsText)
+{
+    TempDir dir;
+    const std::string name = "<img src=x onerror=alert(1)>\xe9'\"&";
+    const FrameRecord frame{name, 1, 1, {}};
+    ASSERT_TRUE(WriteBytesToFile(dir.File("a.dat"), BuildContainer({{"-INDEX.OPT", IndexOpt({{0, name}})},
+                                                                     {"-ANIMS.OPT", AnimsOpt({{name}})},
+                                                                     {"-IMAGES.OPT", ImagesOpt({{frame}})}})));
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "a.dat"}).status, 0);
+    const std::string page = ReadFileText(dir.File("a/index.html"));
+    const std::string text = "&lt;img src=x onerror=alert(1)&gt;\xc3\xa9&#39;&quot;&amp;";
+    EXPECT_NE(page.find("<span class=\"name\">" + text + "</span>"), std::string::npos);
+    EXPECT_NE(page.find("<li>" + text + "</ol>"), std::string::npos);
+    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
 }
 
 TEST(Export, ListPrintsEachAnimationAndWritesNothing)

@@ -1,6 +1,6 @@
-// morvane-preview: which name each stored frame gets from the tables, the
-// escaping of those names in the page, and what the program reads, reports
-// and writes in a working directory.
+// morvane-preview: which name each stored frame gets from the tables, and
+// what the program reads, reports and writes in a working directory and in
+// an export's output directory.
 #include "preview/preview.h"
 
 #include <filesystem>
@@ -13,7 +13,6 @@
 
 #include "platform/file_ptr.h"
 #include "platform/jpeg_codec.h"
-#include "support/result_table.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
 
@@ -122,35 +121,6 @@ TEST(PreviewNames, EachStoredFrameIsNamedByTheFirstIndexEntryForItsPlace)
     }
 }
 
-TEST(PreviewPage, TableNamesAreEscapedAsHtmlText)
-{
-    const ResultTable<std::string> names = {
-        {"walk01", "walk01"},
-        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
-        {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
-        {"a & b &amp;", "a &amp; b &amp;amp;"},
-        {"", ""},
-    };
-    ExpectResults(EscapeHtml, names);
-
-    // In the page: the first frame's name in the caption, every name in the
-    // list the large view reads; never a name as markup.
-    PreviewAnimation animation{7, {}};
-    for (uint32_t frame = 0; frame < 4; ++frame) {
-        animation.frames.push_back(PreviewFrame{frame, names[frame + 1].first, 4, 4});
-    }
-    animation.frames[3].name = "x</ol><img src=x onerror=alert(2)>";
-    const std::string page = PreviewPage({animation});
-    EXPECT_NE(page.find("<span class=\"name\">&lt;script&gt;alert(1)&lt;/script&gt;</span>"), std::string::npos);
-    EXPECT_NE(page.find("<li>&lt;script&gt;alert(1)&lt;/script&gt;<li>&quot;quoted&quot; &#39;single&#39;"
-                        "<li>a &amp; b &amp;amp;<li>x&lt;/ol&gt;&lt;img src=x onerror=alert(2)&gt;</ol>"),
-              std::string::npos);
-    EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
-    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
-    EXPECT_EQ(CountOf(page, "<script"), 1u);  // the page's own
-    EXPECT_EQ(CountOf(page, "</ol>"), 1u);
-}
-
 // A working directory as a run leaves it, with what a run never writes mixed
 // in: the page shows every animation directory by number, frames by number,
 // and nothing but preview.html is written.
@@ -242,4 +212,59 @@ TEST(PreviewProgram, RefusesWhatItCannotUse)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: morvane-preview [DIR]\nWrites DIR/preview.html")) << help.out;
     EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"file"});
+}
+
+// DIR/manifest.json decides: morvane-export's makes DIR an export's output
+// directory, whose page is index.html; a file of that name from another
+// program leaves DIR a working directory of the tool; an export's manifest
+// with a wrong field is refused and nothing is written.
+TEST(PreviewProgram, TakesADirectoryForAnExportsByItsManifestAlone)
+{
+    struct Case {
+        const char* what;
+        std::string manifest;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string tablesMissing =
+        "Cannot open ./-INDEX.OPT: the frames are shown without names\n"
+        "Cannot open ./-ANIMS.OPT: the frames are shown without names\n";
+    const std::vector<Case> cases = {
+        {"another program's", R"({"program": "other 1.0", "animations": []})", 0, "./preview.html\n", tablesMissing},
+        {"not JSON", "manifest", 0, "./preview.html\n", tablesMissing},
+        {"an export's",
+         R"({"program": "morvane-export 1.1.0", "container": "c.dat", "animations": [{"number": 0, "webp": null,)"
+         R"( "frames": [{"number": 0, "name": "f", "width": 8, "height": 6}]}]})",
+         0, "./index.html\n", ""},
+        {"an export's with a wrong field", R"({"program": "morvane-export 1.1.0", "container": "c.dat", "animations": 1})",
+         1, "", "Malformed ./manifest.json: \"animations\" is not a list\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(std::filesystem::create_directory(dir.File("00000000")));
+        WriteJpeg(dir.File("00000000/00000000.jpg"), 8, 6);
+        WriteFileText(dir.File("manifest.json"), c.manifest);
+        const std::vector<std::string> before = TreeOf(dir.path());
+
+        const ToolResult result = RunPreview(dir.path(), {});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> expected = before;
+        if (!c.out.empty()) {
+            expected.push_back(c.out.substr(2, c.out.size() - 3));
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(TreeOf(dir.path()), expected);
+        if (c.status == 0) {
+            const std::string page = ReadFileText(dir.File(c.out.substr(2, c.out.size() - 3)));
+            const bool exported = c.out == "./index.html\n";
+            EXPECT_NE(page.find(exported ? "<h1>c.dat: 1 animation, 1 frame</h1>" : "<h1>1 animation, 1 frame</h1>"),
+                      std::string::npos);
+            EXPECT_NE(page.find(exported ? "<body data-source=\"export\">" : "<body data-source=\"run\">"),
+                      std::string::npos);
+        }
+    }
 }

@@ -8,8 +8,10 @@
 #include "common/le.h"
 #include "export/anim_export.h"
 #include "export/entries.h"
+#include "export/export_page.h"
 #include "export/frame_export.h"
 #include "export/tables.h"
+#include "page/manifest_page.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     Manifest manifest;
     manifest.container = BaseName(container);
     manifest.program = settings.program;
+    manifest.fps = settings.fps;
     for (auto& [id, sheet] : context.sheets) {
         RecordData record;
         if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
@@ -102,10 +105,16 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         manifest.animations.push_back(std::move(animation));
     }
     manifest.problems = problems.list;
-    const std::string json = ManifestJson(manifest);
-    if (!WriteOutputFile(dir, "manifest.json", reinterpret_cast<const unsigned char*>(json.data()), json.size(),
+    std::string json = ManifestJson(manifest);
+    // The page comes first, so that the manifest names a page it could not write.
+    if (!WriteExportPage(dir, json, &error)) {
+        AddProblem(&problems, kExportPageFile, error);
+        manifest.problems = problems.list;
+        json = ManifestJson(manifest);
+    }
+    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
                          &error)) {
-        AddProblem(&problems, "manifest.json", error);
+        AddProblem(&problems, kManifestFile, error);
     }
     return problems.list.empty() ? 0 : 2;
 }

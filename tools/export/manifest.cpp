@@ -130,6 +130,7 @@ std::string ManifestJson(const Manifest& manifest)
     AppendGiven(&out, manifest.container);
     out += ", \"program\": ";
     AppendGiven(&out, manifest.program);
+    out += ", \"fps\": " + std::to_string(manifest.fps);
     out += ",\n \"sheets\": [";
     AppendList(&out, "  ", manifest.sheets, AppendSheet);
     out += "],\n \"animations\": [";

@@ -37,6 +37,7 @@ struct ManifestAnimation {
 struct Manifest {
     std::string container;  // its file name, as given
     std::string program;
+    int fps = 10;  // the animations' rate
     std::vector<ManifestSheet> sheets;          // ascending ID
     std::vector<ManifestAnimation> animations;  // ascending number
     std::vector<Problem> problems;

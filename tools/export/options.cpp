@@ -91,7 +91,8 @@ const char* HelpText()
 {
     return "Usage: morvane-export [OPTIONS] CONTAINER...\n"
            "Exports every file, sheet, frame and animation of each container losslessly,\n"
-           "with its transparency, into an output directory of its own.\n"
+           "with its transparency, into an output directory of its own, with\n"
+           "manifest.json naming it all and index.html, a page that plays every animation.\n"
            "\n"
            "  -o, --output DIR   write into DIR (with several containers: one directory\n"
            "                     each inside DIR); default: the container's file name\n"

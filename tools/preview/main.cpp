@@ -1,12 +1,15 @@
 // morvane-preview [DIR]: writes DIR/preview.html (DIR defaults to the working
 // directory), a page that plays every animation a run of MorvaneExtractor
-// left in DIR, and prints its path.  Nothing else in DIR changes.
+// left in DIR, and prints its path; in an output directory of morvane-export
+// it writes DIR/index.html, the page the export wrote there.  Nothing else
+// in DIR changes.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "preview/export_dir.h"
 #include "preview/preview.h"
 
 namespace {
@@ -14,7 +17,9 @@ namespace {
 constexpr const char* kUsage = "Usage: morvane-preview [DIR]\n";
 constexpr const char* kHelp =
     "Writes DIR/preview.html (DIR: the working directory when left out), a page that\n"
-    "plays every animation a run of MorvaneExtractor left in DIR, and prints its path.\n";
+    "plays every animation a run of MorvaneExtractor left in DIR, and prints its path.\n"
+    "In an output directory of morvane-export (with its manifest.json) it writes\n"
+    "DIR/index.html instead, the page the export wrote there.\n";
 
 }  // namespace
 
@@ -38,14 +43,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const FrameNames names = LoadFrameNames(dir);
-    std::vector<PreviewAnimation> animations;
-    if (!ScanAnimations(dir, names, &animations)) {
+    PageContent content;
+    const char* file = kExportPageFile;
+    const ManifestRead exportDir = LoadExportPage(dir, &content);
+    if (exportDir == ManifestRead::kMalformed) {
         return 1;
     }
-    const std::string page = PreviewPage(animations);
+    if (exportDir == ManifestRead::kNotExport) {
+        content = PageContent{};
+        file = kPreviewFile;
+        if (!ScanAnimations(dir, LoadFrameNames(dir), &content.animations)) {
+            return 1;
+        }
+    }
+    const std::string page = AnimationPage(content);
 
-    const std::string path = JoinPath(dir, kPreviewFile);
+    const std::string path = JoinPath(dir, file);
     FilePtr out(std::fopen(path.c_str(), "wb"));
     if (!out) {
         std::fprintf(stderr, "Cannot create file %s\n", path.c_str());

@@ -47,7 +47,7 @@ std::string HexName(uint32_t value, const char* suffix)
 
 // Reads the frame's size from its JPEG header; false after a line on
 // standard error.
-bool ReadFrameSize(const std::string& path, PreviewFrame* frame)
+bool ReadFrameSize(const std::string& path, PageFrame* frame)
 {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
@@ -122,7 +122,7 @@ FrameNames LoadFrameNames(const std::string& dir)
     return NameFrames(table);
 }
 
-bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector<PreviewAnimation>* animations)
+bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector<PageAnimation>* animations)
 {
     animations->clear();
     std::vector<std::string> entries;
@@ -135,7 +135,7 @@ bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector
         if (!IsDirectoryPath(animationDir.c_str())) {
             continue;
         }
-        PreviewAnimation animation;
+        PageAnimation animation;
         animation.number = number;
         std::vector<std::string> files;
         if (!ListDirectoryNames(animationDir.c_str(), &files)) {
@@ -143,7 +143,7 @@ bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector
                          std::strerror(errno));
         }
         for (uint32_t frameNumber : NumberedNames(files, ".jpg")) {
-            PreviewFrame frame;
+            PageFrame frame;
             frame.number = frameNumber;
             if (!ReadFrameSize(JoinPath(animationDir, HexName(frameNumber, ".jpg")), &frame)) {
                 continue;

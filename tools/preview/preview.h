@@ -1,29 +1,17 @@
-// morvane-preview: one page, "preview.html", that plays every animation a run
-// of the tool left in a working directory ("%08x/%08x.jpg"), each frame named
-// through the option tables the run extracted beside them.
+// morvane-preview on a working directory of the tool: the page
+// "preview.html" plays every animation a run left there ("%08x/%08x.jpg"),
+// each frame named through the option tables the run extracted beside them.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "frames/index_table.h"
+#include "page/page.h"
 
 inline constexpr const char* kPreviewFile = "preview.html";
-
-struct PreviewFrame {
-    uint32_t number = 0;
-    std::string name;  // from the tables; empty when they name no frame here
-    int width = 0;
-    int height = 0;
-};
-
-struct PreviewAnimation {
-    uint32_t number = 0;
-    std::vector<PreviewFrame> frames;  // every readable frame, by number
-};
 
 // Frame names by place: (animation << 32 | frame) to a name.
 using FrameNames = std::unordered_map<uint64_t, std::string>;
@@ -41,17 +29,12 @@ FrameNames NameFrames(const IndexTable& table);
 FrameNames LoadFrameNames(const std::string& dir);
 
 // Every animation directory of `dir` and its frames, both by number, each
-// frame's size taken from its JPEG header.  Only names the run writes count:
+// frame's size taken from its JPEG header and its name from `names` (empty
+// where they hold none).  Only names the run writes count:
 // eight lower-case hexadecimal digits, and ".jpg" for a frame.  A frame whose
 // header cannot be read gets one line on standard error and is left out.
 // False (after a line on standard error) when `dir` cannot be read.
-bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector<PreviewAnimation>* animations);
-
-// The text as HTML text or a quoted attribute value: & < > " ' escaped.
-std::string EscapeHtml(std::string_view text);
-
-// The whole page: inline style and script, frames by relative path.
-std::string PreviewPage(const std::vector<PreviewAnimation>& animations);
+bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector<PageAnimation>* animations);
 
 // dir + "/" + name, without doubling a trailing slash.
 std::string JoinPath(const std::string& dir, const std::string& name);

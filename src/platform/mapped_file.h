@@ -58,9 +58,9 @@ bool MapFileForReadingWithin(const char* path, size_t maxCopiedBytes, MappedFile
 
 // Lets the system drop the pages of file->data[offset, offset + size) from
 // this process's memory once a reader is done with them, so that a reader
-// going through a large file once does not hold all of it; a page touched
-// again is read again from the file.  Only pages wholly inside the range go.
-// Where the file was read into memory rather than mapped, or where the
-// system has no such request (Windows trims views by itself), nothing
-// happens.
+// going through a large file once does not hold all of it.  The pages the
+// range shares with its neighbours, and those the system mapped around it,
+// go too; any page touched again is read again from the file.  Where the
+// file was read into memory rather than mapped, or where the system has no
+// such request (Windows trims views by itself), nothing happens.
 void ReleaseFileBytes(const MappedFile& file, size_t offset, size_t size);

@@ -1,17 +1,33 @@
 #include "export/export_page.h"
 
-#include "page/manifest_page.h"
-#include "page/page.h"
+#include <utility>
 
-bool WriteExportPage(const OutputDir& dir, const std::string& manifestJson, std::string* error)
+#include "page/manifest_page.h"
+
+PageContent ExportPageContent(const Manifest& manifest)
 {
     PageContent content;
-    std::string fault;
-    if (ReadManifestPage(manifestJson, &content, &fault) != ManifestRead::kRead) {
-        *error = "the manifest cannot be read back: " + (fault.empty() ? std::string("it is not an export's") : fault);
-        return false;
+    content.source = PageSource::kExport;
+    content.container = GivenNameUtf8(manifest.container);
+    content.fps = manifest.fps;
+    content.animations.reserve(manifest.animations.size());
+    for (const ManifestAnimation& animation : manifest.animations) {
+        PageAnimation page;
+        page.number = animation.number;
+        page.webp = animation.webp;
+        page.frames.reserve(animation.frames.size());
+        for (const ManifestFrame& frame : animation.frames) {
+            page.frames.push_back(PageFrame{frame.number, ContainerNameUtf8(frame.name), static_cast<int>(frame.width),
+                                            static_cast<int>(frame.height)});
+        }
+        content.animations.push_back(std::move(page));
     }
-    const std::string page = AnimationPage(content);
+    return content;
+}
+
+bool WriteExportPage(const OutputDir& dir, const Manifest& manifest, std::string* error)
+{
+    const std::string page = AnimationPage(ExportPageContent(manifest));
     return WriteOutputFile(dir, kExportPageFile, reinterpret_cast<const unsigned char*>(page.data()), page.size(),
                            error);
 }

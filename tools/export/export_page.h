@@ -1,12 +1,17 @@
 // index.html of an export's output directory: the animation page, made from
-// the text of the manifest as morvane-preview makes it for the directory, so
-// that both write the same page.
+// what the manifest says, the same page that morvane-preview makes from the
+// manifest's text for the directory.
 #pragma once
 
 #include <string>
 
+#include "export/manifest.h"
 #include "export/output_dir.h"
+#include "page/page.h"
 
-// Writes the page of `manifestJson` as index.html.  False with the reason in
+// What the page shows of the manifest, as the manifest's text gives it.
+PageContent ExportPageContent(const Manifest& manifest);
+
+// Writes the page of `manifest` as index.html.  False with the reason in
 // *error.
-bool WriteExportPage(const OutputDir& dir, const std::string& manifestJson, std::string* error);
+bool WriteExportPage(const OutputDir& dir, const Manifest& manifest, std::string* error);

@@ -72,17 +72,19 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
 
     const OptionTables tables = WriteEntries(&context);
-    IndexTable index;
-    const std::vector<PlannedFrame> plan = ReadFramePlan(tables, settings.maxPixels, &index, &problems, &input);
-    // The tables were read whole; what the frames still need of them comes
-    // back page by page, and -IMAGES.OPT goes again as its frames are written.
-    for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
-        ReleaseRecordData(input, *table);
-    }
-    context.frameTable = tables.images;
-    progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
     AnimationsUnderWay animations;
     {
+        // The plan and the index go once the frames are written.
+        IndexTable index;
+        const std::vector<PlannedFrame> plan =
+            ReadFramePlan(tables, settings.maxPixels, &index, &problems, &input);
+        // The tables were read whole; what the frames still need of them comes
+        // back page by page, and -IMAGES.OPT goes again as its frames are written.
+        for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
+            ReleaseRecordData(input, *table);
+        }
+        context.frameTable = tables.images;
+        progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
         SheetCache sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }
@@ -105,13 +107,12 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         manifest.animations.push_back(std::move(animation));
     }
     manifest.problems = problems.list;
-    std::string json = ManifestJson(manifest);
     // The page comes first, so that the manifest names a page it could not write.
-    if (!WriteExportPage(dir, json, &error)) {
+    if (!WriteExportPage(dir, manifest, &error)) {
         AddProblem(&problems, kExportPageFile, error);
         manifest.problems = problems.list;
-        json = ManifestJson(manifest);
     }
+    const std::string json = ManifestJson(manifest);
     if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
                          &error)) {
         AddProblem(&problems, kManifestFile, error);

@@ -151,9 +151,9 @@ uint32_t NextSheet(const std::vector<PlannedFrame>& plan, size_t from)
 void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
                   AnimationsUnderWay* animations)
 {
-    // Each sheet is forgotten once the last frame cut from it is made, so
-    // that the memory of an export grows with the sheets in use, not with
-    // the sheets of the container.
+    // Each sheet is forgotten once the last frame cut from it is made and
+    // every frame before it, so that the memory of an export grows with the
+    // sheets in use, not with the sheets of the container.
     const auto lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
     const auto lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
     const bool keepPixels = context->settings.animations;
@@ -180,14 +180,11 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         }
         const size_t end = next;
         starts.push_back(begin);
-        batches.push_back(RunOnWorker(context->pool, [&plan, &lastUse, begin, end, sheets, opaque, keepPixels] {
+        batches.push_back(RunOnWorker(context->pool, [&plan, begin, end, sheets, opaque, keepPixels] {
             std::vector<FrameResult> results;
             results.reserve(end - begin);
             for (size_t i = begin; i < end; ++i) {
                 results.push_back(MakeFrame(plan[i], sheets, opaque, keepPixels));
-                if (plan[i].sheetId != 0 && lastUse.at(plan[i].sheetId) == i) {
-                    ForgetSheet(sheets, plan[i].sheetId);
-                }
             }
             return results;
         }));
@@ -221,6 +218,13 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         for (size_t k = 0; k < results.size(); ++k) {
             const PlannedFrame& frame = plan[begin + k];
             FrameResult& result = results[k];
+            // Every frame before this one is made: batches run out of order on
+            // the threads, and a sheet forgotten by its last frame's batch
+            // while an earlier batch still needed it would be decoded again
+            // and kept.
+            if (frame.sheetId != 0 && lastUse.at(frame.sheetId) == begin + k) {
+                ForgetSheet(sheets, frame.sheetId);
+            }
             if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
                 HoldFrame(&held, frame.animation,
                           HeldFrame{frame.number, static_cast<uint32_t>(frame.record.width),

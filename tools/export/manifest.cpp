@@ -124,6 +124,27 @@ void AppendProblem(std::string* out, const Problem& problem)
 
 }  // namespace
 
+std::string ContainerNameUtf8(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
+std::string GivenNameUtf8(const std::string& text)
+{
+    return IsUtf8(text) ? text : ContainerNameUtf8(text);
+}
+
 std::string ManifestJson(const Manifest& manifest)
 {
     std::string out = "{\"container\": ";

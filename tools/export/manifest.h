@@ -44,3 +44,9 @@ struct Manifest {
 };
 
 std::string ManifestJson(const Manifest& manifest);
+
+// A name in UTF-8 as the manifest gives it: each byte of a name from the
+// container a Latin-1 character; a name the user gave (the container's file
+// name) kept as it is when it is UTF-8 already.
+std::string ContainerNameUtf8(const std::string& bytes);
+std::string GivenNameUtf8(const std::string& text);

@@ -125,29 +125,34 @@ bool ClaimSheet(SheetCache* cache, uint32_t id, SheetPromise* promise,
     return true;
 }
 
+// Decodes the claimed sheet and keeps it.  The slot is marked done before
+// any waiter gets the sheet, so that a waiter that forgets the sheet at once
+// (its last frame) does forget it.
 std::shared_ptr<const Sheet> DecodeClaimedSheet(SheetCache* cache, uint32_t id, SheetPromise* promise)
 {
     std::shared_ptr<const Sheet> sheet = DecodeRecord(cache->input, id);
-    promise->set_value(sheet);
-    std::lock_guard<std::mutex> lock(cache->mutex);
-    SheetCache::Slot& slot = cache->slots[id];
-    slot.done = true;
-    slot.bytes = static_cast<int64_t>(sheet->rgba.size());
-    cache->held += slot.bytes;
-    while (cache->held > cache->budget) {
-        auto oldest = cache->slots.end();
-        for (auto it = cache->slots.begin(); it != cache->slots.end(); ++it) {
-            if (it->first != id && it->second.done && it->second.bytes > 0 &&
-                (oldest == cache->slots.end() || it->second.lastUse < oldest->second.lastUse)) {
-                oldest = it;
+    {
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        SheetCache::Slot& slot = cache->slots[id];
+        slot.done = true;
+        slot.bytes = static_cast<int64_t>(sheet->rgba.size());
+        cache->held += slot.bytes;
+        while (cache->held > cache->budget) {
+            auto oldest = cache->slots.end();
+            for (auto it = cache->slots.begin(); it != cache->slots.end(); ++it) {
+                if (it->first != id && it->second.done && it->second.bytes > 0 &&
+                    (oldest == cache->slots.end() || it->second.lastUse < oldest->second.lastUse)) {
+                    oldest = it;
+                }
             }
+            if (oldest == cache->slots.end()) {
+                break;
+            }
+            cache->held -= oldest->second.bytes;
+            cache->slots.erase(oldest);
         }
-        if (oldest == cache->slots.end()) {
-            break;
-        }
-        cache->held -= oldest->second.bytes;
-        cache->slots.erase(oldest);
     }
+    promise->set_value(sheet);
     return sheet;
 }
 

@@ -67,8 +67,9 @@ int main(int argc, char** argv)
         threads = present == 0 ? 1 : static_cast<int>(present);
     }
     // libwebp allocates and clears a table of a megabyte for every frame it
-    // encodes: such blocks are reused rather than mapped anew each time.
-    ReuseFreedMemory(size_t{2} << 20);
+    // encodes, and sheets come and go by the megabyte: such blocks are reused
+    // rather than mapped anew each time (a third of the export's time).
+    ReuseFreedMemory(size_t{64} << 20);
     WorkerPool pool;
     StartWorkers(&pool, threads - 1);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo,
-# libpng, libdeflate and libwebp from Debian's own source packages (apt-get source,
-# which needs a deb-src entry; see .ci/run), and GoogleTest from
-# /usr/src/googletest.  zlib comes from libz-mingw-w64-dev.  Everything is
+# libpng, libdeflate, libwebp, giflib and libimagequant from Debian's own source
+# packages (apt-get source, which needs a deb-src entry; see .ci/run), and
+# GoogleTest from /usr/src/googletest.  zlib comes from libz-mingw-w64-dev, and
+# the header-only rectangle packer from libstb-dev's files.  Everything is
 # static.
 #
 #   windows-deps.sh WORK_DIR PREFIX TOOLCHAIN_FILE
@@ -38,6 +39,23 @@ common=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib")
 jobs=${MORVANE_DEPS_JOBS:-2}
 
+# A library whose own build makes no static Windows library: its C files
+# compiled as they are and archived as PREFIX/lib/libNAME.a, its header copied.
+#   archive NAME SOURCE_DIR HEADER "CFLAGS" FILE.c...
+archive() {
+  local name=$1 source=$2 header=$3 flags=$4 file objects=()
+  shift 4
+  mkdir -p "$work/build-$name"
+  for file in "$@"; do
+    # shellcheck disable=SC2086 # the flags are words
+    x86_64-w64-mingw32-gcc-posix $flags -c "$source/$file" -o "$work/build-$name/${file%.c}.o"
+    objects+=("$work/build-$name/${file%.c}.o")
+  done
+  rm -f "$prefix/lib/lib$name.a"
+  x86_64-w64-mingw32-gcc-ar-posix rcs "$prefix/lib/lib$name.a" "${objects[@]}"
+  cp "$source/$header" "$prefix/include/"
+}
+
 build() {
   local name=$1 source=$2
   shift 2
@@ -70,3 +88,21 @@ webp=$(fetch_source libwebp)
 build webp "$webp" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
   -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
+
+# giflib (the export's GIF files): its Makefile builds shared libraries only
+# for ELF systems, so the library's own C files are compiled here.
+gif=$(fetch_source giflib)
+archive gif "$gif" gif_lib.h "-std=gnu99 -O2" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c \
+  gif_hash.c openbsd-reallocarray.c quantize.c
+
+# libimagequant (the GIF palettes), without OpenMP: the export runs one
+# palette per worker thread already.  Its CMake project installs no Windows
+# library, so its C files are compiled here too.
+imagequant=$(fetch_source libimagequant)
+archive imagequant "$imagequant" libimagequant.h "-std=c99 -O2 -DUSE_SSE=1" libimagequant.c blur.c \
+  mediancut.c mempool.c nearest.c pam.c kmeans.c
+
+# stb's rectangle packer (the export's atlases) is one header; the export
+# compiles its implementation itself.
+mkdir -p "$prefix/include/stb"
+cp /usr/include/stb/stb_rect_pack.h "$prefix/include/stb/"

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "export/atlas_json.h"
 #include "export/container_input.h"
 #include "export/manifest.h"
 #include "export/output_dir.h"
@@ -18,7 +19,10 @@
 
 struct ExportSettings {
     int fps = 10;
-    bool animations = true;
+    bool animations = true;  // %08x.webp
+    bool gif = false;        // %08x.gif
+    bool atlas = false;      // %08x.atlas.png and %08x.atlas.json
+    AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
     bool force = false;
     bool quiet = false;
@@ -27,6 +31,7 @@ struct ExportSettings {
     // lowers it so that its inputs cannot spend their time allocating.
     int64_t maxPixels = kMaxImagePixels;
     std::string program;  // "morvane-export VERSION"
+    std::string version;  // VERSION alone
 };
 
 struct ExportContext {

@@ -72,7 +72,8 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     const OptionTables tables = WriteEntries(&context);
     IndexTable index;
     const std::vector<PlannedFrame> plan = ReadFramePlan(tables, settings.maxPixels, &index, &problems);
-    progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
+    const bool animationFiles = settings.animations || settings.gif || settings.atlas;
+    progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
     {
         SheetCache sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets);

@@ -54,11 +54,15 @@ int main(int argc, char** argv)
     ExportSettings settings;
     settings.fps = options.fps;
     settings.animations = options.animations;
+    settings.gif = options.gif;
+    settings.atlas = options.atlas;
+    settings.atlasLayout = options.atlasLayout;
     settings.opaque = options.opaque;
     settings.force = options.force;
     settings.quiet = options.quiet;
     settings.sheetBudget = SheetBudgetFromEnvironment();
-    settings.program = std::string("morvane-export ") + MORVANE_VERSION;
+    settings.version = MORVANE_VERSION;
+    settings.program = "morvane-export " + settings.version;
 
     int threads = options.threads;
     if (threads == 0) {

@@ -29,6 +29,8 @@ struct ManifestFrame {
 struct ManifestAnimation {
     uint32_t number = 0;
     bool webp = false;
+    bool gif = false;    // %08x.gif written
+    bool atlas = false;  // %08x.atlas.png and %08x.atlas.json written
     uint32_t width = 0;  // the canvas: the largest frame's width and height
     uint32_t height = 0;
     std::vector<ManifestFrame> frames;  // ascending number

@@ -1,58 +1,19 @@
 // morvane-export end to end: containers built by the tests' writer, exported
 // by the built program, its files read back with libpng and libwebp.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <webp/demux.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/png_read.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
 #include "writer/png_writer.h"
 
 namespace {
-
-using Pixels = std::vector<unsigned char>;  // RGBA, top row first
-
-ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {})
-{
-    std::vector<std::string> argv{"morvane-export"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(EXPORT_EXE, argv, workDir, limits);
-}
-
-// A PNG read back with libpng, as 8-bit RGBA.
-bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixels)
-{
-    const Bytes bytes = ReadFileBytes(path);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    pixels->assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
-        return false;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    return true;
-}
-
-Pixels PngPixels(const std::string& path, int width, int height)
-{
-    int w = 0;
-    int h = 0;
-    Pixels pixels;
-    EXPECT_TRUE(ReadPngRgba(path, &w, &h, &pixels)) << path;
-    EXPECT_EQ(w, width) << path;
-    EXPECT_EQ(h, height) << path;
-    return pixels;
-}
 
 // An 8-bit RGBA sheet whose every pixel differs: (x, y) is
 // (16x + 1, 16y + 1, x + y, 100 + 10x).

@@ -7,6 +7,7 @@
 #include "convert/sheet_store.h"
 #include "export/export_run.h"
 #include "export/options.h"
+#include "export/settings.h"
 
 namespace {
 
@@ -51,18 +52,8 @@ int main(int argc, char** argv)
     case CommandLine::kRun:
         break;
     }
-    ExportSettings settings;
-    settings.fps = options.fps;
-    settings.animations = options.animations;
-    settings.gif = options.gif;
-    settings.atlas = options.atlas;
-    settings.atlasLayout = options.atlasLayout;
-    settings.opaque = options.opaque;
-    settings.force = options.force;
-    settings.quiet = options.quiet;
+    ExportSettings settings = SettingsFor(options, MORVANE_VERSION);
     settings.sheetBudget = SheetBudgetFromEnvironment();
-    settings.version = MORVANE_VERSION;
-    settings.program = "morvane-export " + settings.version;
 
     int threads = options.threads;
     if (threads == 0) {

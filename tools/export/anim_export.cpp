@@ -96,7 +96,7 @@ AnimationResult EncodeAnimation(const OutputDir& dir, const ManifestAnimation& a
             AddAtlasFrame(&atlas, picture.rgba.data(), picture.width, picture.height);
         }
         if (result.gif.pending()) {
-            AddGifFrame(&gif, GifFrame{picture.width, picture.height, std::move(picture.rgba)}, &result.gif.error);
+            AddGifFrame(&gif, std::move(picture), &result.gif.error);
         }
     }
     if (result.webp.pending() && !FinishWebpAnimation(&webp, &result.webp.bytes, &result.webp.error) &&

@@ -3,42 +3,26 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "export/anim_timing.h"
 
 namespace {
 
-// giflib's file, closed (and freed) when it goes out of scope unless Close
-// took it first.
-struct GifOutput {
-    GifOutput() = default;
-    GifOutput(const GifOutput&) = delete;
-    GifOutput& operator=(const GifOutput&) = delete;
-    ~GifOutput()
+// giflib's objects, released with its own functions.
+struct GifFileClose {
+    void operator()(GifFileType* file) const
     {
-        if (file != nullptr) {
-            int ignored = 0;
-            EGifCloseFile(file, &ignored);
-        }
+        int ignored = 0;
+        EGifCloseFile(file, &ignored);
     }
-
-    GifFileType* file = nullptr;
 };
-
-struct ColourMap {
-    ColourMap() = default;
-    ColourMap(const ColourMap&) = delete;
-    ColourMap& operator=(const ColourMap&) = delete;
-    ~ColourMap()
-    {
-        if (map != nullptr) {
-            GifFreeMapObject(map);
-        }
-    }
-
-    ColorMapObject* map = nullptr;
+struct ColourMapRelease {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
+using GifOutput = std::unique_ptr<GifFileType, GifFileClose>;
+using ColourMap = std::unique_ptr<ColorMapObject, ColourMapRelease>;
 
 int AppendToBytes(GifFileType* file, const GifByteType* bytes, int size)
 {
@@ -84,7 +68,7 @@ bool StartGifAnimation(uint32_t width, uint32_t height, int fps, bool opaque, Gi
     return true;
 }
 
-bool AddGifFrame(GifWriter* writer, GifFrame frame, std::string* error)
+bool AddGifFrame(GifWriter* writer, PngPicture frame, std::string* error)
 {
     // A frame larger than the canvas (none is: the canvas is the largest
     // frame's size) is cut to it.
@@ -115,15 +99,14 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
     while (mapSize < colours + (writer->opaque ? 0 : 1)) {
         mapSize *= 2;
     }
-    ColourMap map;
-    map.map = GifMakeMapObject(mapSize, nullptr);
-    if (map.map == nullptr) {
+    const ColourMap map(GifMakeMapObject(mapSize, nullptr));
+    if (map == nullptr) {
         *error = "cannot hold the GIF palette";
         return false;
     }
-    std::fill(map.map->Colors, map.map->Colors + mapSize, GifColorType{0, 0, 0});
+    std::fill(map->Colors, map->Colors + mapSize, GifColorType{0, 0, 0});
     for (int i = 0; i < colours; ++i) {
-        map.map->Colors[i] = GifColorType{palette.rgb[3 * i], palette.rgb[3 * i + 1], palette.rgb[3 * i + 2]};
+        map->Colors[i] = GifColorType{palette.rgb[3 * i], palette.rgb[3 * i + 1], palette.rgb[3 * i + 2]};
     }
     // Beyond a frame smaller than the canvas: transparent, or black.
     unsigned char beyond = static_cast<unsigned char>(transparentIndex);
@@ -134,17 +117,16 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
 
     gif->clear();
     int code = 0;
-    GifOutput out;
-    out.file = EGifOpen(gif, AppendToBytes, &code);
-    if (out.file == nullptr) {
+    GifOutput out(EGifOpen(gif, AppendToBytes, &code));
+    if (out == nullptr) {
         *error = GifError("cannot start the GIF encoder", code);
         return false;
     }
-    GifFileType* file = out.file;
+    GifFileType* file = out.get();
     EGifSetGifVersion(file, true);
     const int background = writer->opaque ? 0 : transparentIndex;
     if (EGifPutScreenDesc(file, static_cast<int>(writer->width), static_cast<int>(writer->height), 8, background,
-                          map.map) != GIF_OK ||
+                          map.get()) != GIF_OK ||
         !PutEndlessLoop(file)) {
         *error = GifError("the GIF encoder failed", file->Error);
         return false;
@@ -158,7 +140,7 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
     const size_t controlSize = EGifGCBToExtension(&control, controlBytes);
 
     std::vector<unsigned char> indices;
-    for (GifFrame& frame : writer->frames) {
+    for (PngPicture& frame : writer->frames) {
         indices.assign(size_t{writer->width} * writer->height, beyond);
         const uint32_t width = std::min(frame.width, writer->width);
         const uint32_t height = std::min(frame.height, writer->height);
@@ -166,7 +148,7 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
             MapOntoPalette(palette, frame.rgba.data() + size_t{4} * frame.width * y, width, transparentIndex,
                            indices.data() + size_t{writer->width} * y);
         }
-        frame = GifFrame{};
+        frame = PngPicture{};
         if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(controlSize), controlBytes) != GIF_OK ||
             EGifPutImageDesc(file, 0, 0, static_cast<int>(writer->width), static_cast<int>(writer->height), false,
                              nullptr) != GIF_OK ||
@@ -176,8 +158,8 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
         }
     }
     writer->frames.clear();
-    out.file = nullptr;
-    if (EGifCloseFile(file, &code) != GIF_OK) {
+    // Closing writes the file's end, and frees it whether or not it can.
+    if (EGifCloseFile(out.release(), &code) != GIF_OK) {
         *error = GifError("the GIF encoder failed", code);
         return false;
     }

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "export/gif_palette.h"
+#include "png/png_decode.h"
 
 // Largest canvas a GIF file can state, and the most pixels one animation's
 // frames may hold together while its palette is made.
 inline constexpr uint32_t kMaxGifSide = 65535;
 inline constexpr uint64_t kMaxGifHeldPixels = uint64_t{1} << 27;
-
-struct GifFrame {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<unsigned char> rgba;
-};
 
 struct GifWriter {
     uint32_t width = 0;
@@ -33,7 +28,7 @@ struct GifWriter {
     int delay = 10;  // hundredths of a second
     uint64_t heldPixels = 0;
     ColourCounts counts;
-    std::vector<GifFrame> frames;  // kept until the palette is made
+    std::vector<PngPicture> frames;  // kept until the palette is made
 };
 
 // False with the reason in *error when the canvas cannot be a GIF's.
@@ -41,7 +36,7 @@ bool StartGifAnimation(uint32_t width, uint32_t height, int fps, bool opaque, Gi
 
 // Counts the frame's colours and keeps it (at most the canvas's size) for
 // FinishGifAnimation.  False when the frames would be more than can be held.
-bool AddGifFrame(GifWriter* writer, GifFrame frame, std::string* error);
+bool AddGifFrame(GifWriter* writer, PngPicture frame, std::string* error);
 
 // Makes the palette, maps every frame onto it and gives the whole file.
 bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std::string* error);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #ifndef _WIN32
@@ -41,31 +42,14 @@ void OneThreadForThePaletteLibrary()
 }
 
 // libimagequant's objects, each released with its own function.
-struct Quantizer {
-    Quantizer() = default;
-    Quantizer(const Quantizer&) = delete;
-    Quantizer& operator=(const Quantizer&) = delete;
-    ~Quantizer()
-    {
-        if (image != nullptr) {
-            liq_image_destroy(image);
-        }
-        if (result != nullptr) {
-            liq_result_destroy(result);
-        }
-        if (histogram != nullptr) {
-            liq_histogram_destroy(histogram);
-        }
-        if (attr != nullptr) {
-            liq_attr_destroy(attr);
-        }
-    }
-
-    liq_attr* attr = nullptr;
-    liq_histogram* histogram = nullptr;
-    liq_result* result = nullptr;
-    liq_image* image = nullptr;
+struct LiqRelease {
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
+    void operator()(liq_result* result) const { liq_result_destroy(result); }
+    void operator()(liq_image* image) const { liq_image_destroy(image); }
 };
+template <typename Object>
+using Liq = std::unique_ptr<Object, LiqRelease>;
 
 inline size_t Slot(uint32_t key, size_t mask)
 {
@@ -177,15 +161,14 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
         return true;
     }
     OneThreadForThePaletteLibrary();
-    Quantizer quantizer;
-    quantizer.attr = liq_attr_create();
-    if (quantizer.attr == nullptr || liq_set_max_colors(quantizer.attr, kGifColours) != LIQ_OK ||
-        liq_set_speed(quantizer.attr, kSpeed) != LIQ_OK) {
+    const Liq<liq_attr> attr(liq_attr_create());
+    if (attr == nullptr || liq_set_max_colors(attr.get(), kGifColours) != LIQ_OK ||
+        liq_set_speed(attr.get(), kSpeed) != LIQ_OK) {
         *error = "cannot start the palette library";
         return false;
     }
-    quantizer.histogram = liq_histogram_create(quantizer.attr);
-    if (quantizer.histogram == nullptr) {
+    const Liq<liq_histogram> histogram(liq_histogram_create(attr.get()));
+    if (histogram == nullptr) {
         *error = "cannot start the palette library";
         return false;
     }
@@ -209,32 +192,34 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
     }
     for (size_t at = 0; at < entries.size();) {
         const size_t batch = at == 0 ? std::min(entries.size(), kFirstBatch) : entries.size() - at;
-        const liq_error added = liq_histogram_add_colors(quantizer.histogram, quantizer.attr, entries.data() + at,
-                                                         static_cast<int>(batch), 0.0);
+        const liq_error added =
+            liq_histogram_add_colors(histogram.get(), attr.get(), entries.data() + at, static_cast<int>(batch), 0.0);
         if (added != LIQ_OK) {
             *error = LiqError("the palette library refused the colours", added);
             return false;
         }
         at += batch;
     }
-    const liq_error made = liq_histogram_quantize(quantizer.histogram, quantizer.attr, &quantizer.result);
-    if (made != LIQ_OK || quantizer.result == nullptr) {
-        *error = LiqError("the palette library made no palette", made);
+    liq_result* made = nullptr;
+    const liq_error quantized = liq_histogram_quantize(histogram.get(), attr.get(), &made);
+    const Liq<liq_result> result(made);
+    if (quantized != LIQ_OK || result == nullptr) {
+        *error = LiqError("the palette library made no palette", quantized);
         return false;
     }
-    liq_set_dithering_level(quantizer.result, 0.0F);
-    quantizer.image = liq_image_create_rgba(quantizer.attr, row.data(), static_cast<int>(row.size()), 1, 0.0);
-    if (quantizer.image == nullptr) {
+    liq_set_dithering_level(result.get(), 0.0F);
+    const Liq<liq_image> image(liq_image_create_rgba(attr.get(), row.data(), static_cast<int>(row.size()), 1, 0.0));
+    if (image == nullptr) {
         *error = "cannot hand the colours to the palette library";
         return false;
     }
     std::vector<unsigned char> nearest(row.size());
-    const liq_error mapped = liq_write_remapped_image(quantizer.result, quantizer.image, nearest.data(), nearest.size());
+    const liq_error mapped = liq_write_remapped_image(result.get(), image.get(), nearest.data(), nearest.size());
     if (mapped != LIQ_OK) {
         *error = LiqError("the palette library could not map the colours", mapped);
         return false;
     }
-    const liq_palette* chosen = liq_get_palette(quantizer.result);
+    const liq_palette* chosen = liq_get_palette(result.get());
     const unsigned count = std::min<unsigned>(chosen->count, kGifColours);
     for (unsigned i = 0; i < count; ++i) {
         palette->rgb.push_back(chosen->entries[i].r);

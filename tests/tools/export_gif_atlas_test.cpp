@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -323,30 +323,36 @@ struct AtlasEntry {
     int duration = 0;
 };
 
+// The frame entries, one a line in both layouts: the key (the first quoted
+// string of the line, or the value of "filename"), then the fields.
 std::vector<AtlasEntry> AtlasEntries(const std::string& json)
 {
-    static const std::regex kEntry(
-        R"re((?:\{"filename": "([^"]*)", |"([^"]*)": \{)"frame": \{"x": (\d+), "y": (\d+), "w": (\d+), "h": (\d+)\}, )re"
-        R"re("rotated": false, "trimmed": (true|false), "spriteSourceSize": \{"x": (\d+), "y": (\d+), "w": (\d+), )re"
-        R"re("h": (\d+)\}, "sourceSize": \{"w": (\d+), "h": (\d+)\}, "duration": (\d+)\})re");
     std::vector<AtlasEntry> entries;
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), kEntry); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        auto number = [&m](int group) { return std::stoi(m[group].str()); };
+    size_t start = 0;
+    while (start < json.size()) {
+        size_t end = json.find('\n', start);
+        end = end == std::string::npos ? json.size() : end;
+        const std::string line = json.substr(start, end - start);
+        start = end + 1;
+        const size_t fields = line.find("\"frame\": {");
+        if (fields == std::string::npos) {
+            continue;
+        }
+        const size_t filename = line.find("\"filename\": \"");
+        const size_t open = filename != std::string::npos ? filename + 12 : line.find('"');
+        const size_t close = line.find('"', open + 1);
         AtlasEntry entry;
-        entry.key = m[1].matched ? m[1].str() : m[2].str();
-        entry.x = number(3);
-        entry.y = number(4);
-        entry.w = number(5);
-        entry.h = number(6);
-        entry.trimmed = m[7].str() == "true";
-        entry.trimX = number(8);
-        entry.trimY = number(9);
-        entry.trimW = number(10);
-        entry.trimH = number(11);
-        entry.sourceW = number(12);
-        entry.sourceH = number(13);
-        entry.duration = number(14);
+        entry.key = line.substr(open + 1, close - open - 1);
+        char trimmed[8] = {};
+        const int read = std::sscanf(
+            line.c_str() + fields,
+            "\"frame\": {\"x\": %d, \"y\": %d, \"w\": %d, \"h\": %d}, \"rotated\": false, \"trimmed\": %5[a-z], "
+            "\"spriteSourceSize\": {\"x\": %d, \"y\": %d, \"w\": %d, \"h\": %d}, \"sourceSize\": {\"w\": %d, \"h\": %d}, "
+            "\"duration\": %d}",
+            &entry.x, &entry.y, &entry.w, &entry.h, trimmed, &entry.trimX, &entry.trimY, &entry.trimW, &entry.trimH,
+            &entry.sourceW, &entry.sourceH, &entry.duration);
+        EXPECT_EQ(read, 12) << line;
+        entry.trimmed = std::string(trimmed) == "true";
         entries.push_back(entry);
     }
     return entries;

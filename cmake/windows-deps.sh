@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo,
-# libpng, libdeflate and libwebp from Debian's own source packages (apt-get source,
-# which needs a deb-src entry; see .ci/run), and GoogleTest from
-# /usr/src/googletest.  zlib comes from libz-mingw-w64-dev.  Everything is
-# static.  nlohmann-json is header-only: its files come from the Debian
-# package nlohmann-json3-dev.
+# libpng, libdeflate, libwebp, giflib and libimagequant from Debian's own source
+# packages (apt-get source, which needs a deb-src entry; see .ci/run), and
+# GoogleTest from /usr/src/googletest.  zlib comes from libz-mingw-w64-dev, the
+# header-only rectangle packer from libstb-dev's files, and nlohmann-json,
+# header-only too, from nlohmann-json3-dev's.  Everything is static.
 #
 #   windows-deps.sh WORK_DIR PREFIX TOOLCHAIN_FILE
 set -euo pipefail
@@ -38,6 +38,23 @@ fetch_source() {
 common=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib")
 jobs=${MORVANE_DEPS_JOBS:-2}
+
+# A library whose own build makes no static Windows library: its C files
+# compiled as they are and archived as PREFIX/lib/libNAME.a, its header copied.
+#   archive NAME SOURCE_DIR HEADER "CFLAGS" FILE.c...
+archive() {
+  local name=$1 source=$2 header=$3 flags=$4 file objects=()
+  shift 4
+  mkdir -p "$work/build-$name"
+  for file in "$@"; do
+    # shellcheck disable=SC2086 # the flags are words
+    x86_64-w64-mingw32-gcc-posix $flags -c "$source/$file" -o "$work/build-$name/${file%.c}.o"
+    objects+=("$work/build-$name/${file%.c}.o")
+  done
+  rm -f "$prefix/lib/lib$name.a"
+  x86_64-w64-mingw32-gcc-ar-posix rcs "$prefix/lib/lib$name.a" "${objects[@]}"
+  cp "$source/$header" "$prefix/include/"
+}
 
 build() {
   local name=$1 source=$2
@@ -77,3 +94,21 @@ build webp "$webp" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BU
 mkdir -p "$prefix/include" "$prefix/share/cmake"
 cp -r /usr/include/nlohmann "$prefix/include/"
 cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+
+# giflib (the export's GIF files): its Makefile builds shared libraries only
+# for ELF systems, so the library's own C files are compiled here.
+gif=$(fetch_source giflib)
+archive gif "$gif" gif_lib.h "-std=gnu99 -O2" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c \
+  gif_hash.c openbsd-reallocarray.c quantize.c
+
+# libimagequant (the GIF palettes), without OpenMP: the export runs one
+# palette per worker thread already.  Its CMake project installs no Windows
+# library, so its C files are compiled here too.
+imagequant=$(fetch_source libimagequant)
+archive imagequant "$imagequant" libimagequant.h "-std=c99 -O2 -DUSE_SSE=1" libimagequant.c blur.c \
+  mediancut.c mempool.c nearest.c pam.c kmeans.c
+
+# stb's rectangle packer (the export's atlases) is one header; the export
+# compiles its implementation itself.
+mkdir -p "$prefix/include/stb"
+cp /usr/include/stb/stb_rect_pack.h "$prefix/include/stb/"

@@ -1,8 +1,11 @@
 #include "support/png_read.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
-bool ReadBackPngRgba(const Bytes& bytes, int* width, int* height, std::vector<unsigned char>* rgba)
+#include "support/tool_runner.h"
+
+bool ReadBackPngRgba(const Bytes& bytes, int* width, int* height, Pixels* rgba)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -17,4 +20,20 @@ bool ReadBackPngRgba(const Bytes& bytes, int* width, int* height, std::vector<un
     *width = static_cast<int>(image.width);
     *height = static_cast<int>(image.height);
     return true;
+}
+
+bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixels)
+{
+    return ReadBackPngRgba(ReadFileBytes(path), width, height, pixels);
+}
+
+Pixels PngPixels(const std::string& path, int width, int height)
+{
+    int w = 0;
+    int h = 0;
+    Pixels pixels;
+    EXPECT_TRUE(ReadPngRgba(path, &w, &h, &pixels)) << path;
+    EXPECT_EQ(w, width) << path;
+    EXPECT_EQ(h, height) << path;
+    return pixels;
 }

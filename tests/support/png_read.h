@@ -2,10 +2,20 @@
 // write and what a browser shows.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "writer/container_writer.h"
 
-// Decodes a whole PNG file into 8-bit RGBA, top row first; false when libpng
-// refuses it.
-bool ReadBackPngRgba(const Bytes& bytes, int* width, int* height, std::vector<unsigned char>* rgba);
+using Pixels = std::vector<unsigned char>;  // RGBA, top row first
+
+// Decodes a whole PNG file held in memory into 8-bit RGBA, top row first;
+// false when libpng refuses it.
+bool ReadBackPngRgba(const Bytes& bytes, int* width, int* height, Pixels* rgba);
+
+// The PNG file `path` as 8-bit RGBA; false when libpng cannot read it.
+bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixels);
+
+// The same, expecting a picture of width x height (a failed expectation
+// otherwise).
+Pixels PngPixels(const std::string& path, int width, int height);

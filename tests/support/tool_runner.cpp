@@ -46,6 +46,13 @@ ToolResult RunExtractor(const std::string& workDir, const std::vector<std::strin
     return RunProgram(MORVANE_EXE, argv, workDir, limits);
 }
 
+ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits)
+{
+    std::vector<std::string> argv{"morvane-export"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(EXPORT_EXE, argv, workDir, limits);
+}
+
 void InstallConverter(const std::string& workDir)
 {
     std::error_code error;

@@ -57,6 +57,10 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 ToolResult RunExtractor(const std::string& workDir, const std::vector<std::string>& args,
                         const ChildLimits& limits = {});
 
+// Runs the built morvane-export in `workDir` with the given arguments after
+// the program name.
+ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {});
+
 // Copies the built converter into `workDir` as "png2pnm.exe".
 void InstallConverter(const std::string& workDir);
 

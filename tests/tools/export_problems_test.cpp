@@ -14,13 +14,6 @@
 
 namespace {
 
-ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {})
-{
-    std::vector<std::string> argv{"morvane-export"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(EXPORT_EXE, argv, workDir, limits);
-}
-
 Bytes TinySheet()
 {
     return PngFromRgb(2, 2, std::vector<unsigned char>(12, 200));

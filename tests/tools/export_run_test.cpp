@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,26 +16,6 @@
 #include "writer/png_writer.h"
 
 namespace {
-
-using Pixels = std::vector<unsigned char>;  // RGBA, top row first
-
-ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {})
-{
-    std::vector<std::string> argv{"morvane-export"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(EXPORT_EXE, argv, workDir, limits);
-}
-
-Pixels PngPixels(const std::string& path, int width, int height)
-{
-    int w = 0;
-    int h = 0;
-    Pixels pixels;
-    EXPECT_TRUE(ReadBackPngRgba(ReadFileBytes(path), &w, &h, &pixels)) << path;
-    EXPECT_EQ(w, width) << path;
-    EXPECT_EQ(h, height) << path;
-    return pixels;
-}
 
 // An 8-bit RGBA sheet whose every pixel differs: (x, y) is
 // (16x + 1, 16y + 1, x + y, 100 + 10x).
@@ -385,7 +366,8 @@ TEST(Export, EachAnimationFrameShowsExactlyThatFrame)
 }
 
 // Animations whose frames do not all fit in the memory held for them are
-// read back from their files: the same files come out either way.
+// read back from their files: the same files come out either way, WebP, GIF
+// and atlas alike.
 TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
 {
     TempDir dir;
@@ -395,6 +377,8 @@ TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
         SCOPED_TRACE(name);
         ExportSettings settings;
         settings.quiet = true;
+        settings.gif = true;
+        settings.atlas = true;
         const std::string container = dir.File(std::string(name) + ".dat");
         ExportContainer(container, dir.File(std::string(name) + "-held"), settings, nullptr);
         settings.heldFrameBudget = 0;
@@ -402,12 +386,15 @@ TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
         const std::vector<std::string> files = ListDirectory(dir.File(std::string(name) + "-held"));
         EXPECT_EQ(ListDirectory(dir.File(std::string(name) + "-read")), files);
         for (const std::string& file : files) {
-            if (file.size() > 5 && file.compare(file.size() - 5, 5, ".webp") == 0) {
-                EXPECT_EQ(ReadFileBytes(dir.File(std::string(name) + "-held/" + file)),
-                          ReadFileBytes(dir.File(std::string(name) + "-read/" + file)))
-                    << file;
+            if (file.find('.') == std::string::npos) {
+                continue;  // a frame directory: its frames are the same files either way
             }
+            EXPECT_EQ(ReadFileBytes(dir.File(std::string(name) + "-held/" + file)),
+                      ReadFileBytes(dir.File(std::string(name) + "-read/" + file)))
+                << file;
         }
+        EXPECT_NE(std::find(files.begin(), files.end(), "00000000.gif"), files.end());
+        EXPECT_NE(std::find(files.begin(), files.end(), "00000000.atlas.json"), files.end());
     }
 }
 

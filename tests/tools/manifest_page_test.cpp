@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/export_page.h"
 #include "export/manifest.h"
 
 namespace {
@@ -22,14 +23,28 @@ Manifest TwoAnimations()
     manifest.fps = 24;
     manifest.sheets = {{0x10, true, true, 4, 4}};
     manifest.animations = {
-        {0, true, 3, 3, {{0, "walk0", 3, 3, 0x10, 1}, {2, "\xe9t\xe9 <b>&\"", 2, 2, 0, 0}}},
-        {0xffffffff, false, 1, 1, {{0, "", 1, 1, 0x10, 1}}},
+        {0, true, false, false, 3, 3, {{0, "walk0", 3, 3, 0x10, 1}, {2, "\xe9t\xe9 <b>&\"", 2, 2, 0, 0}}},
+        {0xffffffff, false, false, false, 1, 1, {{0, "", 1, 1, 0x10, 1}}},
     };
     manifest.problems = {{"frame ghost", "no -INDEX.OPT entry holds this name"}};
     return manifest;
 }
 
 }  // namespace
+
+// The export makes its page from the manifest itself, morvane-preview from
+// the manifest's text: the same page either way, names of every byte too.
+TEST(ManifestPage, TheExportsPageIsTheOneReadFromItsManifest)
+{
+    for (Manifest manifest : {TwoAnimations(), Manifest{}}) {
+        manifest.program = "morvane-export 9.9";
+        manifest.container = "b\xf6x.dat";
+        PageContent read;
+        std::string error;
+        ASSERT_EQ(ReadManifestPage(ManifestJson(manifest), &read, &error), ManifestRead::kRead) << error;
+        EXPECT_EQ(AnimationPage(ExportPageContent(manifest)), AnimationPage(read));
+    }
+}
 
 TEST(ManifestPage, ReadsTheAnimationsOfAManifestAsTheExportWritesIt)
 {

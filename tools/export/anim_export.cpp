@@ -5,63 +5,129 @@
 #include <deque>
 #include <utility>
 
+#include "export/anim_timing.h"
+#include "export/atlas_json.h"
+#include "export/atlas_pack.h"
+#include "export/gif_anim.h"
+#include "export/png_frame.h"
 #include "export/webp_anim.h"
 #include "platform/mapped_file.h"
 #include "png/png_decode.h"
 
 namespace {
 
-// The animation's file from its `count` frames, which frameAt(i, &frame,
-// &error) gives in ascending number on a canvas of width x height.
+std::string AtlasJsonFor(uint32_t number, const std::vector<std::string>& names, const ExportSettings& settings,
+                         const Atlas& atlas, const AtlasBuilder& builder)
+{
+    AtlasDescription description;
+    description.app = "morvane-export";
+    description.version = settings.version;
+    description.image = HexName(number) + ".atlas.png";
+    description.animation = names.empty() ? std::string() : names.front();
+    description.width = atlas.width;
+    description.height = atlas.height;
+    description.duration = FrameMilliseconds(settings.fps);
+    description.layout = settings.atlasLayout;
+    return AtlasJson(description, builder.places, names);
+}
+
+// The animation's files from its frames, which frameAt(i, &frame, &error)
+// gives in ascending number on a canvas of width x height; `names` are
+// theirs, in the same order.  Each frame is taken once for all the files.
 template <typename FrameAt>
-AnimationResult EncodeAnimation(uint32_t width, uint32_t height, int fps, int64_t maxPixels, size_t count,
-                                FrameAt frameAt)
+AnimationResult EncodeAnimation(uint32_t number, uint32_t width, uint32_t height, const std::vector<std::string>& names,
+                                const ExportSettings& settings, FrameAt frameAt)
 {
     AnimationResult result;
-    if (int64_t{width} * height > maxPixels) {
-        result.error = "the canvas is too large to hold";
-        return result;
+    result.webp.wanted = settings.animations;
+    result.gif.wanted = settings.gif;
+    result.atlas.wanted = settings.atlas;
+    if (int64_t{width} * height > settings.maxPixels) {
+        result.webp.error = result.gif.error = "the canvas is too large to hold";
     }
-    WebpWriter writer;
-    if (!StartWebpAnimation(width, height, fps, &writer, &result.error)) {
-        return result;
+    WebpWriter webp;
+    if (result.webp.pending()) {
+        StartWebpAnimation(width, height, settings.fps, &webp, &result.webp.error);
     }
-    for (size_t i = 0; i < count; ++i) {
-        const HeldFrame* frame = nullptr;
-        if (!frameAt(i, &frame, &result.error) ||
-            !AddWebpFrame(&writer, frame->rgba.data(), frame->width, frame->height, &result.error)) {
-            return result;
+    GifWriter gif;
+    if (result.gif.pending()) {
+        StartGifAnimation(width, height, settings.fps, settings.opaque, &gif, &result.gif.error);
+    }
+    AtlasBuilder atlas;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!result.webp.pending() && !result.gif.pending() && !result.atlas.pending()) {
+            break;
+        }
+        HeldFrame* frame = nullptr;
+        std::string error;
+        if (!frameAt(i, &frame, &error)) {
+            for (AnimationOutput* output : {&result.webp, &result.gif, &result.atlas}) {
+                if (output->pending()) {
+                    output->error = error;
+                }
+            }
+            break;
+        }
+        if (result.webp.pending()) {
+            AddWebpFrame(&webp, frame->rgba.data(), frame->width, frame->height, &result.webp.error);
+        }
+        if (result.atlas.pending()) {
+            AddAtlasFrame(&atlas, frame->rgba.data(), frame->width, frame->height);
+        }
+        // The GIF keeps the pixels: it comes last.
+        if (result.gif.pending()) {
+            AddGifFrame(&gif, PngPicture{frame->width, frame->height, std::move(frame->rgba)}, &result.gif.error);
         }
     }
-    if (!FinishWebpAnimation(&writer, &result.webp, &result.error) && result.error.empty()) {
-        result.error = "the WebP encoder failed";
+    if (result.webp.pending() && !FinishWebpAnimation(&webp, &result.webp.bytes, &result.webp.error) &&
+        result.webp.error.empty()) {
+        result.webp.error = "the WebP encoder failed";
+    }
+    if (result.gif.pending()) {
+        FinishGifAnimation(&gif, &result.gif.bytes, &result.gif.error);
+    }
+    Atlas packed;
+    if (result.atlas.pending() && PackAtlas(&atlas, settings.maxPixels, &packed, &result.atlas.error)) {
+        if (!EncodePngFrame(packed.rgba.data(), packed.width, packed.height, 4, &result.atlas.bytes)) {
+            result.atlas.error = "the PNG encoder failed";
+        } else {
+            const std::string json = AtlasJsonFor(number, names, settings, packed, atlas);
+            result.atlasJson.wanted = true;
+            result.atlasJson.bytes.assign(json.begin(), json.end());
+        }
     }
     return result;
 }
 
-AnimationResult EncodeHeldAnimation(const std::vector<HeldFrame>& frames, int fps, int64_t maxPixels)
+AnimationResult EncodeHeldAnimation(uint32_t number, std::vector<HeldFrame>& frames, const ExportSettings& settings)
 {
     uint32_t width = 0;
     uint32_t height = 0;
+    std::vector<std::string> names;
     for (const HeldFrame& frame : frames) {
         width = std::max(width, frame.width);
         height = std::max(height, frame.height);
+        names.push_back(frame.name);
     }
-    return EncodeAnimation(width, height, fps, maxPixels, frames.size(),
-                           [&frames](size_t i, const HeldFrame** frame, std::string*) {
+    return EncodeAnimation(number, width, height, names, settings,
+                           [&frames](size_t i, HeldFrame** frame, std::string*) {
                                *frame = &frames[i];
                                return true;
                            });
 }
 
 // The animation read back from its frame files, one frame at a time.
-AnimationResult EncodeWrittenAnimation(const OutputDir& dir, const ManifestAnimation& animation, int fps,
-                                       int64_t maxPixels)
+AnimationResult EncodeWrittenAnimation(const OutputDir& dir, const ManifestAnimation& animation,
+                                       const ExportSettings& settings)
 {
+    std::vector<std::string> names;
+    for (const ManifestFrame& frame : animation.frames) {
+        names.push_back(frame.name);
+    }
     HeldFrame picture;
     return EncodeAnimation(
-        animation.width, animation.height, fps, maxPixels, animation.frames.size(),
-        [&](size_t i, const HeldFrame** frame, std::string* error) {
+        animation.number, animation.width, animation.height, names, settings,
+        [&](size_t i, HeldFrame** frame, std::string* error) {
             const ManifestFrame& written = animation.frames[i];
             const std::string file = FrameFile(animation.number, written.number);
             MappedFile bytes;
@@ -73,21 +139,62 @@ AnimationResult EncodeWrittenAnimation(const OutputDir& dir, const ManifestAnima
                 *error = "cannot read back " + file + (why.empty() ? "" : ": " + why);
                 return false;
             }
-            picture = HeldFrame{written.number, decoded.width, decoded.height, std::move(decoded.rgba)};
+            picture = HeldFrame{written.number, written.name, decoded.width, decoded.height, std::move(decoded.rgba)};
             *frame = &picture;
             return true;
         });
 }
 
-// Writes one animation's file; "" or why there is none.
-std::string WriteAnimation(ExportContext* context, uint32_t number, AnimationResult result)
+// Writes one made file; "" or why there is none.
+std::string WriteAnimationFile(ExportContext* context, uint32_t number, const char* suffix,
+                               const AnimationOutput& output)
 {
-    StepProgress(&context->progress);
-    std::string error = std::move(result.error);
+    std::string error = output.error;
     if (error.empty()) {
-        WriteOutputFile(context->dir, HexName(number) + ".webp", result.webp.data(), result.webp.size(), &error);
+        WriteOutputFile(context->dir, HexName(number) + suffix, output.bytes.data(), output.bytes.size(), &error);
     }
     return error;
+}
+
+AnimationWritten WriteAnimation(ExportContext* context, uint32_t number, const AnimationResult& result)
+{
+    StepProgress(&context->progress);
+    AnimationWritten written;
+    written.webpWanted = result.webp.wanted;
+    written.gifWanted = result.gif.wanted;
+    written.atlasWanted = result.atlas.wanted;
+    if (result.webp.wanted) {
+        written.webp = WriteAnimationFile(context, number, ".webp", result.webp);
+    }
+    if (result.gif.wanted) {
+        written.gif = WriteAnimationFile(context, number, ".gif", result.gif);
+    }
+    if (result.atlas.wanted) {
+        written.atlas = WriteAnimationFile(context, number, ".atlas.png", result.atlas);
+        if (written.atlas.empty()) {
+            written.atlas = WriteAnimationFile(context, number, ".atlas.json", result.atlasJson);
+        }
+    }
+    return written;
+}
+
+// The problems of an animation's files, and which the manifest names.
+void ReportAnimation(ExportContext* context, ManifestAnimation* animation, const AnimationWritten& written)
+{
+    const std::string what = "animation " + HexName(animation->number);
+    const std::pair<bool, const std::string*> files[] = {
+        {written.webpWanted, &written.webp}, {written.gifWanted, &written.gif}, {written.atlasWanted, &written.atlas}};
+    const char* const lacks[] = {"no WebP file: ", "no GIF file: ", "no atlas: "};
+    bool* const made[] = {&animation->webp, &animation->gif, &animation->atlas};
+    for (size_t k = 0; k < 3; ++k) {
+        if (!files[k].first) {
+            continue;
+        }
+        *made[k] = files[k].second->empty();
+        if (!*made[k]) {
+            AddProblem(&context->problems, what, lacks[k] + *files[k].second);
+        }
+    }
 }
 
 }  // namespace
@@ -95,10 +202,9 @@ std::string WriteAnimation(ExportContext* context, uint32_t number, AnimationRes
 void StartHeldAnimation(ExportContext* context, AnimationsUnderWay* underWay, uint32_t number,
                         std::vector<HeldFrame> frames)
 {
-    const int fps = context->settings.fps;
-    const int64_t maxPixels = context->settings.maxPixels;
-    underWay->jobs.emplace(number, RunOnWorker(context->pool, [frames = std::move(frames), fps, maxPixels] {
-                               return EncodeHeldAnimation(frames, fps, maxPixels);
+    const ExportSettings& settings = context->settings;
+    underWay->jobs.emplace(number, RunOnWorker(context->pool, [frames = std::move(frames), number, &settings]() mutable {
+                               return EncodeHeldAnimation(number, frames, settings);
                            }));
     underWay->started.push_back(number);
 }
@@ -140,36 +246,31 @@ void ExportAnimations(ExportContext* context, AnimationsUnderWay* underWay)
             readBack.push_back(&animation);
         }
     }
-    if (!context->settings.animations) {
+    const ExportSettings& settings = context->settings;
+    if (!settings.animations && !settings.gif && !settings.atlas) {
         return;
     }
     std::deque<WorkerJob<AnimationResult>> jobs;
     size_t next = 0;
     const size_t inFlight = JobsInFlight(context->pool);
-    const int fps = context->settings.fps;
-    const int64_t maxPixels = context->settings.maxPixels;
     const OutputDir& dir = context->dir;
     for (ManifestAnimation* animation : order) {
         while (next < readBack.size() && jobs.size() < inFlight) {
             const ManifestAnimation* later = readBack[next++];
-            jobs.push_back(RunOnWorker(context->pool, [&dir, later, fps, maxPixels] {
-                return EncodeWrittenAnimation(dir, *later, fps, maxPixels);
+            jobs.push_back(RunOnWorker(context->pool, [&dir, later, &settings] {
+                return EncodeWrittenAnimation(dir, *later, settings);
             }));
         }
         const uint32_t number = animation->number;
-        std::string error;
-        if (auto written = underWay->written.find(number); written != underWay->written.end()) {
-            error = written->second;
+        AnimationWritten written;
+        if (auto found = underWay->written.find(number); found != underWay->written.end()) {
+            written = found->second;
         } else if (auto job = underWay->jobs.find(number); job != underWay->jobs.end()) {
-            error = WriteAnimation(context, number, TakeJobResult(&job->second));
+            written = WriteAnimation(context, number, TakeJobResult(&job->second));
         } else {
-            error = WriteAnimation(context, number, TakeJobResult(&jobs.front()));
+            written = WriteAnimation(context, number, TakeJobResult(&jobs.front()));
             jobs.pop_front();
         }
-        if (!error.empty()) {
-            AddProblem(&context->problems, "animation " + HexName(number), "no WebP file: " + error);
-            continue;
-        }
-        animation->webp = true;
+        ReportAnimation(context, animation, written);
     }
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "export/atlas_json.h"
 #include "export/container_input.h"
 #include "export/held_frames.h"
 #include "export/manifest.h"
@@ -19,7 +20,10 @@
 
 struct ExportSettings {
     int fps = 10;
-    bool animations = true;
+    bool animations = true;  // %08x.webp
+    bool gif = false;        // %08x.gif
+    bool atlas = false;      // %08x.atlas.png and %08x.atlas.json
+    AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
     bool force = false;
     bool quiet = false;
@@ -31,6 +35,7 @@ struct ExportSettings {
     // it, animations are read back from their frame files.
     int64_t heldFrameBudget = kHeldFrameBudget;
     std::string program;  // "morvane-export VERSION"
+    std::string version;  // VERSION alone
 };
 
 struct ExportContext {

@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "export/json_text.h"
 #include "page/manifest_page.h"
 
 PageContent ExportPageContent(const Manifest& manifest)
 {
     PageContent content;
     content.source = PageSource::kExport;
-    content.container = GivenNameUtf8(manifest.container);
+    content.container = GivenToUtf8(manifest.container);
     content.fps = manifest.fps;
     content.animations.reserve(manifest.animations.size());
     for (const ManifestAnimation& animation : manifest.animations) {
@@ -17,7 +18,7 @@ PageContent ExportPageContent(const Manifest& manifest)
         page.webp = animation.webp;
         page.frames.reserve(animation.frames.size());
         for (const ManifestFrame& frame : animation.frames) {
-            page.frames.push_back(PageFrame{frame.number, ContainerNameUtf8(frame.name), static_cast<int>(frame.width),
+            page.frames.push_back(PageFrame{frame.number, Latin1ToUtf8(frame.name), static_cast<int>(frame.width),
                                             static_cast<int>(frame.height)});
         }
         content.animations.push_back(std::move(page));

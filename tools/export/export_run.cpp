@@ -84,7 +84,8 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
             ReleaseRecordData(input, *table);
         }
         context.frameTable = tables.images;
-        progress.total = plan.size() + (settings.animations ? AnimationCount(plan) : 0);
+        const bool animationFiles = settings.animations || settings.gif || settings.atlas;
+        progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
         SheetCache sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }

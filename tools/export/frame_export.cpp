@@ -156,7 +156,8 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
     // sheets in use, not with the sheets of the container.
     const auto lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
     const auto lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
-    const bool keepPixels = context->settings.animations;
+    const ExportSettings& settings = context->settings;
+    const bool keepPixels = settings.animations || settings.gif || settings.atlas;
     HeldFrames held;
     held.budget = context->settings.heldFrameBudget;
     using Batch = WorkerJob<std::vector<FrameResult>>;
@@ -227,7 +228,7 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
             }
             if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
                 HoldFrame(&held, frame.animation,
-                          HeldFrame{frame.number, static_cast<uint32_t>(frame.record.width),
+                          HeldFrame{frame.number, std::string(frame.record.name), static_cast<uint32_t>(frame.record.width),
                                     static_cast<uint32_t>(frame.record.height), std::move(result.pixels)});
             }
             std::vector<HeldFrame> frames;

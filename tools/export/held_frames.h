@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 struct HeldFrame {
     uint32_t number = 0;
+    std::string name;  // the frame's name in the tables
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<unsigned char> rgba;  // as written: over black with alpha 255 in an opaque export

@@ -8,6 +8,7 @@
 #include "export/export_run.h"
 #include "export/options.h"
 #include "platform/memory.h"
+#include "export/settings.h"
 
 namespace {
 
@@ -52,14 +53,8 @@ int main(int argc, char** argv)
     case CommandLine::kRun:
         break;
     }
-    ExportSettings settings;
-    settings.fps = options.fps;
-    settings.animations = options.animations;
-    settings.opaque = options.opaque;
-    settings.force = options.force;
-    settings.quiet = options.quiet;
+    ExportSettings settings = SettingsFor(options, MORVANE_VERSION);
     settings.sheetBudget = SheetBudgetFromEnvironment();
-    settings.program = std::string("morvane-export ") + MORVANE_VERSION;
 
     int threads = options.threads;
     if (threads == 0) {

@@ -29,6 +29,8 @@ struct ManifestFrame {
 struct ManifestAnimation {
     uint32_t number = 0;
     bool webp = false;
+    bool gif = false;    // %08x.gif written
+    bool atlas = false;  // %08x.atlas.png and %08x.atlas.json written
     uint32_t width = 0;  // the canvas: the largest frame's width and height
     uint32_t height = 0;
     std::vector<ManifestFrame> frames;  // ascending number
@@ -45,8 +47,3 @@ struct Manifest {
 
 std::string ManifestJson(const Manifest& manifest);
 
-// A name in UTF-8 as the manifest gives it: each byte of a name from the
-// container a Latin-1 character; a name the user gave (the container's file
-// name) kept as it is when it is UTF-8 already.
-std::string ContainerNameUtf8(const std::string& bytes);
-std::string GivenNameUtf8(const std::string& text);

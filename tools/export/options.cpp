@@ -25,6 +25,14 @@ bool ParseNumber(std::string_view text, int low, int high, int* value)
     return true;
 }
 
+// --all: every output the export can write.
+void TurnOnEveryOutput(ExportOptions* options)
+{
+    options->animations = true;
+    options->gif = true;
+    options->atlas = true;
+}
+
 }  // namespace
 
 CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error)
@@ -43,7 +51,7 @@ CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::str
             return CommandLine::kHelp;
         } else if (arg == "--version") {
             return CommandLine::kVersion;
-        } else if (arg == "-o" || arg == "--output" || arg == "--fps" || arg == "-j") {
+        } else if (arg == "-o" || arg == "--output" || arg == "--fps" || arg == "-j" || arg == "--atlas-layout") {
             if (i + 1 >= argc) {
                 *error = std::string(arg) + " needs a value";
                 return CommandLine::kWrong;
@@ -59,6 +67,13 @@ CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::str
                     *error = "-j takes a number of threads from 1 to 256";
                     return CommandLine::kWrong;
                 }
+            } else if (arg == "--atlas-layout") {
+                if (value != "array" && value != "hash") {
+                    *error = "--atlas-layout takes array or hash";
+                    return CommandLine::kWrong;
+                }
+                options->atlas = true;
+                options->atlasLayout = value == "hash" ? AtlasLayout::kHash : AtlasLayout::kArray;
             } else if (value.empty()) {
                 *error = "the output directory is an empty name";
                 return CommandLine::kWrong;
@@ -69,6 +84,12 @@ CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::str
             options->force = true;
         } else if (arg == "--no-animations") {
             options->animations = false;
+        } else if (arg == "--gif") {
+            options->gif = true;
+        } else if (arg == "--atlas") {
+            options->atlas = true;
+        } else if (arg == "--all") {
+            TurnOnEveryOutput(options);
         } else if (arg == "--opaque") {
             options->opaque = true;
         } else if (arg == "--list") {
@@ -100,6 +121,13 @@ const char* HelpText()
            "      --force        write into a DIR that is not empty, replacing files\n"
            "      --fps N        frames per second of the animations (default 10)\n"
            "      --no-animations  write no animated WebP files\n"
+           "      --gif          write each animation as a GIF file too\n"
+           "      --atlas        write each animation as one atlas picture with its\n"
+           "                     frames' places in JSON too\n"
+           "      --atlas-layout array|hash  the atlases' JSON: frames as an array\n"
+           "                     (default) or keyed by name; implies --atlas\n"
+           "      --all          write every output (an option after it can turn\n"
+           "                     one off again)\n"
            "      --opaque       composite every frame and animation over black\n"
            "      --list         print each animation (directory, name, frames, size);\n"
            "                     write nothing\n"

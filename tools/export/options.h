@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "export/atlas_json.h"
+
 struct ExportOptions {
     std::vector<std::string> containers;
     std::string output;  // -o DIR; empty: named after each container
@@ -11,6 +13,9 @@ struct ExportOptions {
     int threads = 0;  // 0: the processors present
     bool force = false;
     bool animations = true;
+    bool gif = false;
+    bool atlas = false;
+    AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
     bool list = false;
     bool quiet = false;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "export/anim_timing.h"
+
 struct WebpAnimation {
     WebpAnimation() = default;
     WebpAnimation(const WebpAnimation&) = delete;
@@ -85,7 +87,7 @@ bool StartWebpAnimation(uint32_t width, uint32_t height, int fps, WebpWriter* wr
     state->pictureMade = true;
     writer->width = width;
     writer->height = height;
-    writer->frameMilliseconds = std::max(1, 1000 / fps);
+    writer->frameMilliseconds = FrameMilliseconds(fps);
     writer->canvas.assign(size_t{4} * width * height, 0);
     return true;
 }

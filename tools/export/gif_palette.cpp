@@ -1,0 +1,262 @@
+#include "export/gif_palette.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#ifndef _WIN32
+// Where libimagequant was built with OpenMP (Debian's is), it runs the loops
+// of a palette and of a mapping on OpenMP threads of its own, which spin
+// while they wait for more.  The export already makes one palette per worker
+// thread: each worker asks OpenMP for no threads beside it.  The declaration
+// is weak, so that a libimagequant without OpenMP links as well: the function
+// is then null.
+extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
+#endif
+
+namespace {
+
+// Room for kMaxCountedColours with every other slot free: the table never
+// grows, and merges colours instead.
+constexpr size_t kTableSlots = 2 * kMaxCountedColours;
+// libimagequant's speed, 1 (best) to 10 (fastest): on the sprites measured
+// the palettes came out the same at 10 as at 8, and sooner.  (Its slower
+// settings mostly refine palettes by mapping pictures, which the export's
+// own mapping of counted colours does not use.)
+constexpr int kSpeed = 10;
+// libimagequant sizes its colour table from the first batch of colours it is
+// given, by the square of their number: that batch stays small enough for the
+// square to hold in an int, and large enough for its largest table.
+constexpr size_t kFirstBatch = 1024;
+
+void OneThreadForThePaletteLibrary()
+{
+#ifndef _WIN32
+    if (omp_set_num_threads != nullptr) {
+        omp_set_num_threads(1);
+    }
+#endif
+}
+
+// libimagequant's objects, each released with its own function.
+struct LiqRelease {
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
+    void operator()(liq_result* result) const { liq_result_destroy(result); }
+    void operator()(liq_image* image) const { liq_image_destroy(image); }
+};
+template <typename Object>
+using Liq = std::unique_ptr<Object, LiqRelease>;
+
+inline size_t Slot(uint32_t key, size_t mask)
+{
+    return static_cast<size_t>((key * 2654435761u) >> 8) & mask;
+}
+
+// The key a colour is counted under with `bits` low bits of each channel
+// dropped.
+inline uint32_t KeyOf(uint32_t rgb, int bits)
+{
+    if (bits == 0) {
+        return 0xFF000000u | rgb;
+    }
+    const uint32_t keep = (0xFFu << bits) & 0xFFu;
+    return 0xFF000000u | (rgb & (keep << 16 | keep << 8 | keep)) | 0x10101u << (bits - 1);
+}
+
+inline size_t Find(const ColourCounts& counts, uint32_t key)
+{
+    const size_t mask = counts.keys.size() - 1;
+    size_t at = Slot(key, mask);
+    while (counts.keys[at] != key && counts.keys[at] != 0) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+// Adds to the colour's count in a table with room for it.
+inline void Place(ColourCounts* counts, uint32_t key, uint64_t count)
+{
+    const size_t at = Find(*counts, key);
+    if (counts->keys[at] == 0) {
+        counts->keys[at] = key;
+        ++counts->used;
+    }
+    const uint64_t sum = counts->counts[at] + count;
+    counts->counts[at] = static_cast<uint32_t>(std::min<uint64_t>(sum, std::numeric_limits<uint32_t>::max()));
+}
+
+// The same table with one more bit of each channel dropped (the first time:
+// an empty table).
+void Merge(ColourCounts* counts)
+{
+    ColourCounts old = std::move(*counts);
+    *counts = ColourCounts{};
+    counts->keys.assign(kTableSlots, 0);
+    counts->counts.assign(kTableSlots, 0);
+    counts->droppedBits = old.keys.empty() ? 0 : old.droppedBits + 1;
+    for (size_t i = 0; i < old.keys.size(); ++i) {
+        if (old.keys[i] != 0) {
+            Place(counts, KeyOf(old.keys[i] & 0xFFFFFFu, counts->droppedBits), old.counts[i]);
+        }
+    }
+}
+
+// Counts `count` pixels of the colour `rgb`, under its key as the table
+// counts it once there is room.
+void Insert(ColourCounts* counts, uint32_t rgb, uint64_t count)
+{
+    while (counts->keys.empty() || (counts->used >= kMaxCountedColours && counts->droppedBits < 7)) {
+        Merge(counts);
+    }
+    Place(counts, KeyOf(rgb, counts->droppedBits), count);
+}
+
+std::string LiqError(const char* what, liq_error code)
+{
+    return std::string(what) + " (libimagequant error " + std::to_string(static_cast<int>(code)) + ")";
+}
+
+}  // namespace
+
+void CountColour(ColourCounts* counts, unsigned char r, unsigned char g, unsigned char b, uint64_t count)
+{
+    Insert(counts, uint32_t{r} << 16 | uint32_t{g} << 8 | b, count);
+}
+
+void CountOpaqueColours(ColourCounts* counts, const unsigned char* rgba, size_t pixels)
+{
+    // Runs of one colour, common in sprites, are counted at once.
+    uint32_t run = 0;
+    uint64_t length = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char* pixel = rgba + 4 * i;
+        if (pixel[3] < 128) {
+            continue;
+        }
+        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+        if (rgb != run || length == 0) {
+            if (length > 0) {
+                Insert(counts, run, length);
+            }
+            run = rgb;
+            length = 0;
+        }
+        ++length;
+    }
+    if (length > 0) {
+        Insert(counts, run, length);
+    }
+}
+
+bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string* error)
+{
+    *palette = SharedPalette{};
+    palette->colours = std::move(counts);
+    const ColourCounts& colours = palette->colours;
+    if (colours.used == 0) {
+        return true;
+    }
+    OneThreadForThePaletteLibrary();
+    const Liq<liq_attr> attr(liq_attr_create());
+    if (attr == nullptr || liq_set_max_colors(attr.get(), kGifColours) != LIQ_OK ||
+        liq_set_speed(attr.get(), kSpeed) != LIQ_OK) {
+        *error = "cannot start the palette library";
+        return false;
+    }
+    const Liq<liq_histogram> histogram(liq_histogram_create(attr.get()));
+    if (histogram == nullptr) {
+        *error = "cannot start the palette library";
+        return false;
+    }
+    // The colours counted, in slot order: the histogram's entries, and then
+    // one row of pixels that libimagequant maps onto the palette.
+    std::vector<liq_histogram_entry> entries;
+    std::vector<liq_color> row;
+    std::vector<size_t> slots;
+    entries.reserve(colours.used);
+    row.reserve(colours.used);
+    slots.reserve(colours.used);
+    for (size_t i = 0; i < colours.keys.size(); ++i) {
+        const uint32_t key = colours.keys[i];
+        if (key != 0) {
+            const liq_color colour{static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 8),
+                                   static_cast<unsigned char>(key), 255};
+            entries.push_back(liq_histogram_entry{colour, colours.counts[i]});
+            row.push_back(colour);
+            slots.push_back(i);
+        }
+    }
+    for (size_t at = 0; at < entries.size();) {
+        const size_t batch = at == 0 ? std::min(entries.size(), kFirstBatch) : entries.size() - at;
+        const liq_error added =
+            liq_histogram_add_colors(histogram.get(), attr.get(), entries.data() + at, static_cast<int>(batch), 0.0);
+        if (added != LIQ_OK) {
+            *error = LiqError("the palette library refused the colours", added);
+            return false;
+        }
+        at += batch;
+    }
+    liq_result* made = nullptr;
+    const liq_error quantized = liq_histogram_quantize(histogram.get(), attr.get(), &made);
+    const Liq<liq_result> result(made);
+    if (quantized != LIQ_OK || result == nullptr) {
+        *error = LiqError("the palette library made no palette", quantized);
+        return false;
+    }
+    liq_set_dithering_level(result.get(), 0.0F);
+    const Liq<liq_image> image(liq_image_create_rgba(attr.get(), row.data(), static_cast<int>(row.size()), 1, 0.0));
+    if (image == nullptr) {
+        *error = "cannot hand the colours to the palette library";
+        return false;
+    }
+    std::vector<unsigned char> nearest(row.size());
+    const liq_error mapped = liq_write_remapped_image(result.get(), image.get(), nearest.data(), nearest.size());
+    if (mapped != LIQ_OK) {
+        *error = LiqError("the palette library could not map the colours", mapped);
+        return false;
+    }
+    const liq_palette* chosen = liq_get_palette(result.get());
+    const unsigned count = std::min<unsigned>(chosen->count, kGifColours);
+    for (unsigned i = 0; i < count; ++i) {
+        palette->rgb.push_back(chosen->entries[i].r);
+        palette->rgb.push_back(chosen->entries[i].g);
+        palette->rgb.push_back(chosen->entries[i].b);
+    }
+    palette->index.assign(colours.keys.size(), 0);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        palette->index[slots[i]] = static_cast<unsigned char>(std::min<unsigned>(nearest[i], count - 1));
+    }
+    return true;
+}
+
+void MapOntoPalette(const SharedPalette& palette, const unsigned char* rgba, size_t pixels, int transparentIndex,
+                    unsigned char* indices)
+{
+    const ColourCounts& colours = palette.colours;
+    const bool anyTransparent = transparentIndex >= 0 && transparentIndex <= 255;
+    uint32_t run = 0;
+    unsigned char runIndex = 0;
+    bool haveRun = false;
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char* pixel = rgba + 4 * i;
+        if (anyTransparent && pixel[3] < 128) {
+            indices[i] = static_cast<unsigned char>(transparentIndex);
+            continue;
+        }
+        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+        if (!haveRun || rgb != run) {
+            run = rgb;
+            haveRun = true;
+            runIndex = 0;
+            if (colours.used > 0) {
+                const size_t at = Find(colours, KeyOf(rgb, colours.droppedBits));
+                runIndex = colours.keys[at] != 0 ? palette.index[at] : 0;
+            }
+        }
+        indices[i] = runIndex;
+    }
+}

@@ -11,19 +11,10 @@ namespace {
 // libdeflate's level 4: frames as small as zlib's level 6 gives them, in a
 // fraction of its time.
 constexpr int kCompressionLevel = 4;
-// Each thread keeps its buffers between frames up to this size.
-constexpr size_t kKeptBufferBytes = size_t{16} << 20;
 
 struct CompressorRelease {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
-
-libdeflate_compressor* ThreadCompressor()
-{
-    thread_local std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
-        libdeflate_alloc_compressor(kCompressionLevel));
-    return compressor.get();
-}
 
 void AppendBe32(std::vector<unsigned char>* out, uint32_t value)
 {
@@ -113,15 +104,21 @@ void FilterRow(int filter, const unsigned char* row, const unsigned char* up, si
 bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
                     std::vector<unsigned char>* png)
 {
-    libdeflate_compressor* compressor = ThreadCompressor();
+    // A compressor and buffers of its own for each picture: no thread keeps
+    // objects with destructors, which the Windows runtime may run after it
+    // has let go of the thread's storage (a crash at exit, seen under Wine).
+    // The allocator hands the same blocks back from one picture to the next.
+    const std::unique_ptr<libdeflate_compressor, CompressorRelease> owned(
+        libdeflate_alloc_compressor(kCompressionLevel));
+    libdeflate_compressor* compressor = owned.get();
     if (compressor == nullptr) {
         return false;
     }
     const size_t bpp = static_cast<size_t>(channels);
     const size_t stride = bpp * width;
-    thread_local std::vector<unsigned char> filtered;
-    thread_local std::vector<unsigned char> trial;
-    thread_local std::vector<unsigned char> zeros;
+    std::vector<unsigned char> filtered;
+    std::vector<unsigned char> trial;
+    std::vector<unsigned char> zeros;
     filtered.resize((stride + 1) * height);
     trial.resize(stride + 1);
     zeros.assign(stride, 0);
@@ -141,11 +138,7 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
             }
         }
     }
-    thread_local std::vector<unsigned char> zlib;
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
-    if (zlib.size() < bound) {
-        zlib.resize(bound);
-    }
+    std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor, filtered.size()));
     const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size());
     if (packed == 0) {
         return false;
@@ -164,12 +157,5 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     AppendChunk(png, "IHDR", header.data(), header.size());
     AppendChunk(png, "IDAT", zlib.data(), packed);
     AppendChunk(png, "IEND", nullptr, 0);
-    // A rare large frame does not keep its buffers for the rest of the run.
-    if (filtered.capacity() > kKeptBufferBytes) {
-        filtered = {};
-        zlib = {};
-        trial = {};
-        zeros = {};
-    }
     return true;
 }

@@ -159,15 +159,16 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
     const ExportSettings& settings = context->settings;
     const bool keepPixels = settings.animations || settings.gif || settings.atlas;
     HeldFrames held;
-    held.budget = context->settings.heldFrameBudget;
+    held.budget = settings.heldFrameBudget;
     using Batch = WorkerJob<std::vector<FrameResult>>;
     std::deque<Batch> batches;
     std::deque<size_t> starts;
-    // Decodes of the next sheet, each with the first frame that needs it.
+    // Decodes of the next sheet, each with the first frame after the batch
+    // that started it: once that frame is made, a decode not begun is dropped.
     std::deque<std::pair<WorkerJob<bool>, size_t>> prefetches;
     uint32_t lastPrefetched = 0;
     size_t next = 0;
-    const bool opaque = context->settings.opaque;
+    const bool opaque = settings.opaque;
     auto launch = [&] {
         const size_t begin = next;
         int64_t pixels = 0;
@@ -228,7 +229,8 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
             }
             if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
                 HoldFrame(&held, frame.animation,
-                          HeldFrame{frame.number, std::string(frame.record.name), static_cast<uint32_t>(frame.record.width),
+                          HeldFrame{frame.number, std::string(frame.record.name),
+                                    static_cast<uint32_t>(frame.record.width),
                                     static_cast<uint32_t>(frame.record.height), std::move(result.pixels)});
             }
             std::vector<HeldFrame> frames;

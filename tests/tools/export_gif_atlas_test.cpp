@@ -77,6 +77,7 @@ struct GifMovie {
     int colours = 0;  // of the global palette
     bool loopsForever = false;
     bool framesCoverTheCanvas = true;
+    bool framesWithinTheCanvas = true;
     std::vector<int> delays;
     std::vector<int> transparentIndices;
     std::vector<Pixels> canvases;  // RGBA, transparent (0,0,0,0) where nothing shows
@@ -139,6 +140,9 @@ bool PlayGif(const std::string& path, GifMovie* movie)
             movie->transparentIndices.push_back(control.TransparentColor);
             movie->framesCoverTheCanvas = movie->framesCoverTheCanvas && desc.Left == 0 && desc.Top == 0 &&
                                           desc.Width == file->SWidth && desc.Height == file->SHeight;
+            movie->framesWithinTheCanvas = movie->framesWithinTheCanvas && desc.Width > 0 && desc.Height > 0 &&
+                                           desc.Left + desc.Width <= file->SWidth &&
+                                           desc.Top + desc.Height <= file->SHeight;
             const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : file->SColorMap;
             const Pixels before = canvas;
             for (int y = 0; y < desc.Height; ++y) {
@@ -256,7 +260,10 @@ TEST(ExportGif, FramesPlayAsThemselvesWithNothingOfTheFrameBefore)
         EXPECT_EQ(movie.height, 5);
         EXPECT_LE(movie.colours, 256);
         EXPECT_TRUE(movie.loopsForever);
-        EXPECT_TRUE(movie.framesCoverTheCanvas);
+        // Transparent GIFs draw each frame only where it is opaque; opaque
+        // ones cover the canvas.
+        EXPECT_TRUE(movie.framesWithinTheCanvas);
+        EXPECT_EQ(movie.framesCoverTheCanvas, test.opaque);
         EXPECT_EQ(movie.delays, std::vector<int>(3, test.delay));
         ASSERT_EQ(movie.canvases.size(), 3U);
         for (size_t i = 0; i < 3; ++i) {
@@ -441,14 +448,14 @@ TEST(ExportAtlas, JsonNamesTheAtlasAndSpansTheAnimationWithOneTag)
               "  \"dup\": {\"frame\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}, \"rotated\": false, \"trimmed\": false, "
               "\"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}, \"sourceSize\": {\"w\": 1, \"h\": 1}, "
               "\"duration\": 100},\n"
-              "  \"dup#3\": {\"frame\": {\"x\": 1, \"y\": 0, \"w\": 1, \"h\": 1}, \"rotated\": false, \"trimmed\": false, "
+              "  \"dup#3\": {\"frame\": {\"x\": 0, \"y\": 1, \"w\": 1, \"h\": 1}, \"rotated\": false, \"trimmed\": false, "
               "\"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}, \"sourceSize\": {\"w\": 1, \"h\": 1}, "
               "\"duration\": 100},\n"
-              "  \"dup#2\": {\"frame\": {\"x\": 0, \"y\": 1, \"w\": 1, \"h\": 1}, \"rotated\": false, \"trimmed\": false, "
+              "  \"dup#2\": {\"frame\": {\"x\": 0, \"y\": 2, \"w\": 1, \"h\": 1}, \"rotated\": false, \"trimmed\": false, "
               "\"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}, \"sourceSize\": {\"w\": 1, \"h\": 1}, "
               "\"duration\": 100}},\n"
               " \"meta\": {\"app\": \"morvane-export\", \"version\": \"" MORVANE_VERSION "\", "
-              "\"image\": \"ffffffff.atlas.png\", \"format\": \"RGBA8888\", \"size\": {\"w\": 2, \"h\": 2}, "
+              "\"image\": \"ffffffff.atlas.png\", \"format\": \"RGBA8888\", \"size\": {\"w\": 1, \"h\": 3}, "
               "\"scale\": \"1\",\n"
               "  \"frameTags\": [{\"name\": \"dup\", \"from\": 0, \"to\": 2, \"direction\": \"forward\"}]}}\n");
 }

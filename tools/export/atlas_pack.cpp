@@ -62,6 +62,8 @@ bool PackInto(std::vector<stbrp_rect>* rects, int width, int height, uint32_t* u
     std::vector<stbrp_node> nodes(static_cast<size_t>(width));
     stbrp_context context;
     stbrp_init_target(&context, width, height, nodes.data(), width);
+    // Each rectangle where it leaves the least room unused below it.
+    stbrp_setup_heuristic(&context, STBRP_HEURISTIC_Skyline_BF_sortHeight);
     if (stbrp_pack_rects(&context, rects->data(), static_cast<int>(rects->size())) == 0) {
         return false;
     }
@@ -149,24 +151,42 @@ bool PackAtlas(AtlasBuilder* builder, int64_t maxPixels, Atlas* atlas, std::stri
         rects[i].w = static_cast<stbrp_coord>(builder->places[i].width);
         rects[i].h = static_cast<stbrp_coord>(builder->places[i].height);
     }
-    // The narrowest picture that the packer fills to a square or so first;
-    // wider ones, up to the largest, when the rectangles do not fit below it.
+    // Widths from two thirds of a square's side to twice it, a sixteenth of
+    // it apart: the packer's shelves leave less room empty at some widths
+    // than at others, and the smallest picture is kept, since empty room
+    // costs the PNG encoder as much as any other.  Wider pictures, up to the
+    // largest, when the rectangles fit below none of those.
     const auto side = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(builder->area))));
-    uint32_t width = std::min(kMaxAtlasSide, std::max(widest, side));
+    const uint32_t step = std::max<uint32_t>(1, side / 16);
+    const uint32_t widestTried = std::min(kMaxAtlasSide, std::max(widest, 2 * side));
+    uint32_t width = 0;
+    uint64_t smallest = limit + 1;
     uint32_t usedWidth = 0;
     uint32_t usedHeight = 0;
-    for (;;) {
-        if (PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight) &&
-            uint64_t{usedWidth} * usedHeight <= limit) {
-            break;
+    for (uint32_t tried = std::min(widestTried, std::max(widest, side * 2 / 3)); tried <= widestTried;
+         tried += step) {
+        if (PackInto(&rects, static_cast<int>(tried), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight) &&
+            uint64_t{usedWidth} * usedHeight < smallest) {
+            smallest = uint64_t{usedWidth} * usedHeight;
+            width = tried;
         }
-        if (width == kMaxAtlasSide) {
-            *error = "the trimmed frames do not fit into one picture of " + std::to_string(kMaxAtlasSide) + " x " +
-                     std::to_string(kMaxAtlasSide) + " pixels";
-            return false;
-        }
-        width = std::min(kMaxAtlasSide, width + width / 2);
     }
+    if (width == 0) {
+        width = widestTried;
+        for (;;) {
+            if (PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight) &&
+                uint64_t{usedWidth} * usedHeight <= limit) {
+                break;
+            }
+            if (width == kMaxAtlasSide) {
+                *error = "the trimmed frames do not fit into one picture of " + std::to_string(kMaxAtlasSide) +
+                         " x " + std::to_string(kMaxAtlasSide) + " pixels";
+                return false;
+            }
+            width = std::min(kMaxAtlasSide, width + width / 2);
+        }
+    }
+    PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight);
     atlas->width = usedWidth;
     atlas->height = usedHeight;
     atlas->rgba.assign(size_t{4} * usedWidth * usedHeight, 0);

@@ -48,6 +48,53 @@ bool PutEndlessLoop(GifFileType* file)
            EGifPutExtensionTrailer(file) == GIF_OK;
 }
 
+struct GifRect {
+    uint32_t left = 0;
+    uint32_t top = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// Where a frame is drawn.  An opaque GIF's frames cover the canvas, black
+// beyond the frame.  Otherwise a frame is drawn only where it has opaque
+// pixels, within the canvas: disposed of to the background, the rest of the
+// canvas is transparent anyway, and the frame costs the encoder fewer pixels.
+// A frame without an opaque pixel is one transparent pixel.
+GifRect FrameRect(const PngPicture& frame, const GifWriter& writer)
+{
+    if (writer.opaque) {
+        return GifRect{0, 0, writer.width, writer.height};
+    }
+    const uint32_t width = std::min(frame.width, writer.width);
+    const uint32_t height = std::min(frame.height, writer.height);
+    uint32_t left = width;
+    uint32_t right = 0;
+    uint32_t top = height;
+    uint32_t bottom = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* row = frame.rgba.data() + size_t{4} * frame.width * y;
+        uint32_t first = 0;
+        while (first < width && row[4 * first + 3] < 128) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        uint32_t last = width;
+        while (row[4 * (last - 1) + 3] < 128) {
+            --last;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    if (right <= left) {
+        return GifRect{0, 0, 1, 1};
+    }
+    return GifRect{left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 bool StartGifAnimation(uint32_t width, uint32_t height, int fps, bool opaque, GifWriter* writer, std::string* error)
@@ -141,17 +188,18 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
 
     std::vector<unsigned char> indices;
     for (PngPicture& frame : writer->frames) {
-        indices.assign(size_t{writer->width} * writer->height, beyond);
-        const uint32_t width = std::min(frame.width, writer->width);
-        const uint32_t height = std::min(frame.height, writer->height);
-        for (uint32_t y = 0; y < height; ++y) {
-            MapOntoPalette(palette, frame.rgba.data() + size_t{4} * frame.width * y, width, transparentIndex,
-                           indices.data() + size_t{writer->width} * y);
+        const GifRect rect = FrameRect(frame, *writer);
+        indices.assign(size_t{rect.width} * rect.height, beyond);
+        const uint32_t right = std::min({frame.width, writer->width, rect.left + rect.width});
+        const uint32_t bottom = std::min({frame.height, writer->height, rect.top + rect.height});
+        for (uint32_t y = rect.top; y < bottom && rect.left < right; ++y) {
+            MapOntoPalette(palette, frame.rgba.data() + 4 * (size_t{frame.width} * y + rect.left), right - rect.left,
+                           transparentIndex, indices.data() + size_t{rect.width} * (y - rect.top));
         }
         frame = PngPicture{};
         if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(controlSize), controlBytes) != GIF_OK ||
-            EGifPutImageDesc(file, 0, 0, static_cast<int>(writer->width), static_cast<int>(writer->height), false,
-                             nullptr) != GIF_OK ||
+            EGifPutImageDesc(file, static_cast<int>(rect.left), static_cast<int>(rect.top),
+                             static_cast<int>(rect.width), static_cast<int>(rect.height), false, nullptr) != GIF_OK ||
             EGifPutLine(file, indices.data(), static_cast<int>(indices.size())) != GIF_OK) {
             *error = GifError("the GIF encoder failed", file->Error);
             return false;

@@ -2,11 +2,11 @@
 // and rate of its WebP (each delay the WebP's frame time in hundredths of a
 // second, rounded), an endless loop, and one palette for the whole animation
 // (gif_palette.h).  A pixel whose alpha is below 128 is transparent, the
-// others are opaque.  Every frame covers the whole canvas, its pixels at the
-// top left and transparent beyond, and is disposed of to the background,
-// which is the transparent index: nothing of a frame shows through the next.
-// Opaque GIFs have no transparent index and fill the canvas beyond a frame
-// with black.
+// others are opaque.  A frame's pixels lie at the top left of the canvas;
+// each frame is drawn as the rectangle around its opaque pixels and disposed
+// of to the background, so that the canvas is transparent beyond it and
+// nothing of a frame shows through the next.  Opaque GIFs have no
+// transparent index: their frames cover the canvas, black beyond the frame.
 #pragma once
 
 #include <cstdint>

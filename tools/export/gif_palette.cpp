@@ -7,21 +7,18 @@
 #include <memory>
 #include <utility>
 
-#ifndef _WIN32
-// Where libimagequant was built with OpenMP (Debian's is), it runs the loops
-// of a palette and of a mapping on OpenMP threads of its own, which spin
-// while they wait for more.  The export already makes one palette per worker
-// thread: each worker asks OpenMP for no threads beside it.  The declaration
-// is weak, so that a libimagequant without OpenMP links as well: the function
-// is then null.
-extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
-#endif
+#include "export/palette_threads.h"
 
 namespace {
 
 // Room for kMaxCountedColours with every other slot free: the table never
 // grows, and merges colours instead.
 constexpr size_t kTableSlots = 2 * kMaxCountedColours;
+// From this many bits dropped on, the colours are few enough to have a slot
+// each, found from the bits kept (at most 2^15 slots): sprites with noise in
+// their low bits end up there, and their every pixel is counted and mapped
+// without a search.
+constexpr int kDirectFromBits = 3;
 // libimagequant's speed, 1 (best) to 10 (fastest): on the sprites measured
 // the palettes came out the same at 10 as at 8, and sooner.  (Its slower
 // settings mostly refine palettes by mapping pictures, which the export's
@@ -31,15 +28,6 @@ constexpr int kSpeed = 10;
 // given, by the square of their number: that batch stays small enough for the
 // square to hold in an int, and large enough for its largest table.
 constexpr size_t kFirstBatch = 1024;
-
-void OneThreadForThePaletteLibrary()
-{
-#ifndef _WIN32
-    if (omp_set_num_threads != nullptr) {
-        omp_set_num_threads(1);
-    }
-#endif
-}
 
 // libimagequant's objects, each released with its own function.
 struct LiqRelease {
@@ -67,8 +55,22 @@ inline uint32_t KeyOf(uint32_t rgb, int bits)
     return 0xFF000000u | (rgb & (keep << 16 | keep << 8 | keep)) | 0x10101u << (bits - 1);
 }
 
+// The slots of a table with `bits` bits of each channel dropped.
+size_t SlotsFor(int bits)
+{
+    return bits >= kDirectFromBits ? size_t{1} << (3 * (8 - bits)) : kTableSlots;
+}
+
+// The slot of a key in the table: its own, or where the search for it ends
+// (an empty slot when it is not counted).
 inline size_t Find(const ColourCounts& counts, uint32_t key)
 {
+    if (counts.droppedBits >= kDirectFromBits) {
+        const int bits = counts.droppedBits;
+        const int kept = 8 - bits;
+        return static_cast<size_t>((key >> 16 & 0xFFu) >> bits) << (2 * kept) |
+               static_cast<size_t>((key >> 8 & 0xFFu) >> bits) << kept | static_cast<size_t>((key & 0xFFu) >> bits);
+    }
     const size_t mask = counts.keys.size() - 1;
     size_t at = Slot(key, mask);
     while (counts.keys[at] != key && counts.keys[at] != 0) {
@@ -95,9 +97,9 @@ void Merge(ColourCounts* counts)
 {
     ColourCounts old = std::move(*counts);
     *counts = ColourCounts{};
-    counts->keys.assign(kTableSlots, 0);
-    counts->counts.assign(kTableSlots, 0);
     counts->droppedBits = old.keys.empty() ? 0 : old.droppedBits + 1;
+    counts->keys.assign(SlotsFor(counts->droppedBits), 0);
+    counts->counts.assign(SlotsFor(counts->droppedBits), 0);
     for (size_t i = 0; i < old.keys.size(); ++i) {
         if (old.keys[i] != 0) {
             Place(counts, KeyOf(old.keys[i] & 0xFFFFFFu, counts->droppedBits), old.counts[i]);

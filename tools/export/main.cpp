@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     // rather than mapped anew each time (a third of the export's time).
     ReuseFreedMemory(size_t{64} << 20);
     WorkerPool pool;
-    StartWorkers(&pool, threads - 1);
+    StartWorkers(&pool, threads);
 
     int status = 0;
     for (const std::string& container : options.containers) {

@@ -6,11 +6,26 @@
 #include <cstdlib>
 #include <memory>
 
+// Where the compiler can pick a function's code by the processor it runs on,
+// the row filters come in a second, wider form for processors with AVX2.
+#if defined(MORVANE_TARGET_CLONES)
+#define MORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MORVANE_VECTOR_CLONES
+#endif
+
 namespace {
 
-// libdeflate's level 4: frames as small as zlib's level 6 gives them, in a
-// fraction of its time.
-constexpr int kCompressionLevel = 4;
+// libdeflate's fastest level.  On noisy sprites its higher levels find more
+// short matches that cost more than the bytes they replace: level 1 leaves
+// frames about a tenth larger than level 4, in two thirds of its time, and
+// an atlas, whose rows run through many frames, smaller than its frames.
+constexpr int kCompressionLevel = 1;
+
+// The filters tried on each row besides None: Sub, Up and Paeth.  Average
+// made no frame of the sprites measured smaller, and costs a fifth of the
+// trials.
+constexpr int kTriedFilters[] = {1, 2, 4};
 
 struct CompressorRelease {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
@@ -45,58 +60,65 @@ inline unsigned char Paeth(int a, int b, int c)
     return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : nearer);
 }
 
-// The sum of the filtered bytes taken as signed: the usual guess at which
-// filter compresses best.
-uint64_t SignedSum(const unsigned char* bytes, size_t count)
+// Gives each byte of row `row` filtered with `filter` (None, Sub, Up, or
+// Paeth for any other) to take(i, byte).  Each filter has a loop of its own,
+// which the compiler vectorises.
+template <typename Take>
+inline void Filtered(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp,
+                     Take take)
 {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned value = bytes[i];
-        sum += value < 128 ? value : 256 - value;
+    const size_t head = std::min(bpp, stride);
+    switch (filter) {
+    case 0:
+        for (size_t i = 0; i < stride; ++i) {
+            take(i, row[i]);
+        }
+        break;
+    case 1:
+        for (size_t i = 0; i < head; ++i) {
+            take(i, row[i]);
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - row[i - bpp]));
+        }
+        break;
+    case 2:
+        for (size_t i = 0; i < stride; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - up[i]));
+        }
+        break;
+    default:
+        for (size_t i = 0; i < head; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - up[i]));
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - Paeth(row[i - bpp], up[i], up[i - bpp])));
+        }
+        break;
     }
+}
+
+// The sum of the row's filtered bytes taken as signed, the usual guess at
+// which filter compresses best; nothing is written.
+MORVANE_VECTOR_CLONES
+uint32_t FilterCost(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp)
+{
+    uint32_t sum = 0;
+    Filtered(filter, row, up, stride, bpp, [&sum](size_t, unsigned char value) {
+        const auto negated = static_cast<unsigned char>(-value);
+        sum += value < negated ? value : negated;
+    });
     return sum;
 }
 
-// Row `row` filtered with `filter` into out[1..stride], the filter type in
-// out[0].  Each filter has a loop of its own, which the compiler vectorises.
+// The row filtered into out[1..stride], the filter type in out[0].
+MORVANE_VECTOR_CLONES
 void FilterRow(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp,
                unsigned char* out)
 {
     out[0] = static_cast<unsigned char>(filter);
     unsigned char* to = out + 1;
-    const size_t head = std::min(bpp, stride);
-    switch (filter) {
-    case 0:
-        std::copy(row, row + stride, to);
-        break;
-    case 1:
-        std::copy(row, row + head, to);
-        for (size_t i = bpp; i < stride; ++i) {
-            to[i] = static_cast<unsigned char>(row[i] - row[i - bpp]);
-        }
-        break;
-    case 2:
-        for (size_t i = 0; i < stride; ++i) {
-            to[i] = static_cast<unsigned char>(row[i] - up[i]);
-        }
-        break;
-    case 3:
-        for (size_t i = 0; i < head; ++i) {
-            to[i] = static_cast<unsigned char>(row[i] - (up[i] >> 1));
-        }
-        for (size_t i = bpp; i < stride; ++i) {
-            to[i] = static_cast<unsigned char>(row[i] - ((row[i - bpp] + up[i]) >> 1));
-        }
-        break;
-    default:
-        for (size_t i = 0; i < head; ++i) {
-            to[i] = static_cast<unsigned char>(row[i] - up[i]);
-        }
-        for (size_t i = bpp; i < stride; ++i) {
-            to[i] = static_cast<unsigned char>(row[i] - Paeth(row[i - bpp], up[i], up[i - bpp]));
-        }
-        break;
-    }
+    Filtered(filter, row, up, stride, bpp, [to](size_t i, unsigned char value) { to[i] = value; });
 }
 
 }  // namespace
@@ -117,26 +139,23 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     const size_t bpp = static_cast<size_t>(channels);
     const size_t stride = bpp * width;
     std::vector<unsigned char> filtered;
-    std::vector<unsigned char> trial;
     std::vector<unsigned char> zeros;
     filtered.resize((stride + 1) * height);
-    trial.resize(stride + 1);
     zeros.assign(stride, 0);
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = pixels + stride * y;
         // Above the first row every filter sees zeros.
         const unsigned char* up = y > 0 ? row - stride : zeros.data();
-        unsigned char* best = filtered.data() + (stride + 1) * y;
-        FilterRow(0, row, up, stride, bpp, best);
-        uint64_t bestSum = SignedSum(best + 1, stride);
-        for (int filter = 1; filter <= 4; ++filter) {
-            FilterRow(filter, row, up, stride, bpp, trial.data());
-            const uint64_t sum = SignedSum(trial.data() + 1, stride);
-            if (sum < bestSum) {
-                bestSum = sum;
-                std::copy(trial.begin(), trial.end(), best);
+        int best = 0;
+        uint32_t bestCost = FilterCost(0, row, up, stride, bpp);
+        for (const int filter : kTriedFilters) {
+            const uint32_t cost = FilterCost(filter, row, up, stride, bpp);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = filter;
             }
         }
+        FilterRow(best, row, up, stride, bpp, filtered.data() + (stride + 1) * y);
     }
     std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor, filtered.size()));
     const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size());

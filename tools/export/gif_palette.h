@@ -20,7 +20,7 @@ inline constexpr int kGifColours = 255;
 // then agree are counted as one, the middle of what they stand for
 // (libimagequant does the same with the pictures it reads itself).  So the
 // palette's work stays small, and pictures of few colours keep them exactly.
-inline constexpr size_t kMaxCountedColours = size_t{1} << 12;
+inline constexpr size_t kMaxCountedColours = size_t{1} << 11;
 
 struct ColourCounts {
     std::vector<uint32_t> keys;  // 0xFFRRGGBB as counted; 0 marks an empty slot

@@ -138,10 +138,11 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     }
     const size_t bpp = static_cast<size_t>(channels);
     const size_t stride = bpp * width;
-    std::vector<unsigned char> filtered;
-    std::vector<unsigned char> zeros;
-    filtered.resize((stride + 1) * height);
-    zeros.assign(stride, 0);
+    // The filtered rows and the compressed stream are written whole before
+    // they are read: their buffers are not cleared first.
+    const size_t filteredSize = (stride + 1) * height;
+    const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
+    std::vector<unsigned char> zeros(stride, 0);
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = pixels + stride * y;
         // Above the first row every filter sees zeros.
@@ -155,10 +156,11 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
                 best = filter;
             }
         }
-        FilterRow(best, row, up, stride, bpp, filtered.data() + (stride + 1) * y);
+        FilterRow(best, row, up, stride, bpp, filtered.get() + (stride + 1) * y);
     }
-    std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor, filtered.size()));
-    const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size());
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
+    const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
+    const size_t packed = libdeflate_zlib_compress(compressor, filtered.get(), filteredSize, zlib.get(), bound);
     if (packed == 0) {
         return false;
     }
@@ -174,7 +176,7 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     header.push_back(0);
     header.push_back(0);
     AppendChunk(png, "IHDR", header.data(), header.size());
-    AppendChunk(png, "IDAT", zlib.data(), packed);
+    AppendChunk(png, "IDAT", zlib.get(), packed);
     AppendChunk(png, "IEND", nullptr, 0);
     return true;
 }

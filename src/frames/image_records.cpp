@@ -70,6 +70,22 @@ bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, TableFault* faul
     return fault->reason == nullptr;
 }
 
+size_t SkipEmptyImageEntries(ImagesReader* reader, size_t limit)
+{
+    size_t passed = 0;
+    while (passed < limit && reader->framesLeft <= 0 && reader->entriesLeft > 0) {
+        TableCursor ahead = reader->cursor;
+        int32_t frames = 0;
+        if (!SkipBytes(&ahead, kSkippedBeforeFrames) || !TakeLe32Signed(&ahead, &frames) || frames > 0) {
+            break;
+        }
+        reader->cursor = ahead;
+        --reader->entriesLeft;
+        ++passed;
+    }
+    return passed;
+}
+
 Piece PieceOf(const FrameRecord& record, int32_t i)
 {
     const unsigned char* bytes = record.pieces + static_cast<size_t>(i) * kPieceRecordSize;

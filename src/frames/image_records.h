@@ -45,5 +45,13 @@ ImagesReader StartImageRecords(TableBytes bytes, size_t entryCount);
 // original stands without moving it.
 bool NextFrameRecord(ImagesReader* reader, FrameRecord* record, TableFault* fault);
 
+// Moves past at most `limit` image entries in a row that hold no frame, and
+// stops before an entry with frames, at the end of the table and where the
+// table is cut short (NextFrameRecord then reads on exactly as it would
+// have).  Gives the number passed.  A table may pad itself with thousands of
+// empty entries: a reader over a mapped file passes them a step at a time, to
+// let go of the pages behind it between steps.
+size_t SkipEmptyImageEntries(ImagesReader* reader, size_t limit);
+
 // Piece `i` (0 <= i < pieceCount) of a well-formed record.
 Piece PieceOf(const FrameRecord& record, int32_t i);

@@ -55,7 +55,10 @@ OptionTables WriteEntries(ExportContext* context)
             AddProblem(&context->problems, what, "cannot make the directory for " + relative);
             continue;
         }
-        const bool written = WriteOutputFile(context->dir, relative, record.data, record.size, &error);
+        const bool written = WriteOutputFile(context->dir, relative, record.data, record.size, &error,
+                                             [&input](const unsigned char* piece, size_t size) {
+                                                 ReleaseRecordData(input, RecordData{piece, size, 0});
+                                             });
         ReleaseRecordData(input, record);
         if (!written) {
             AddProblem(&context->problems, what, error);

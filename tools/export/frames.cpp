@@ -32,6 +32,7 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
                                      Problems* problems, const std::function<void(size_t)>& passed)
 {
     constexpr size_t kPassedStep = size_t{1} << 20;
+    constexpr size_t kEmptyEntriesStep = 1024;
     size_t reported = 0;
     std::vector<PlannedFrame> plan;
     const NameIndex names = IndexNames(table);
@@ -40,11 +41,22 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
     ImagesReader reader = StartImageRecords(images, table.size());
     FrameRecord record;
     TableFault fault;
-    while (NextFrameRecord(&reader, &record, &fault)) {
-        if (passed && record.offset >= reported + kPassedStep) {
-            reported = record.offset;
+    const auto report = [&](size_t offset) {
+        if (passed && offset >= reported + kPassedStep) {
+            reported = offset;
             passed(reported);
         }
+    };
+    for (;;) {
+        // Empty image entries are passed a step at a time: a table may end
+        // in a hundred megabytes of them.
+        while (SkipEmptyImageEntries(&reader, kEmptyEntriesStep) > 0) {
+            report(reader.cursor.offset);
+        }
+        if (!NextFrameRecord(&reader, &record, &fault)) {
+            break;
+        }
+        report(record.offset);
         if (record.fault.reason != nullptr) {
             fault = record.fault;
             break;

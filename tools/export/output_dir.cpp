@@ -1,5 +1,6 @@
 #include "export/output_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -110,7 +111,7 @@ bool EnsureDirectory(OutputDir* dir, const std::string& relative)
 }
 
 bool WriteOutputFile(const OutputDir& dir, const std::string& relative, const unsigned char* data, size_t size,
-                     std::string* error)
+                     std::string* error, const std::function<void(const unsigned char* piece, size_t size)>& written)
 {
     size_t slash = relative.size();
     while (slash > 0 && !IsSeparator(relative[slash - 1])) {
@@ -123,8 +124,16 @@ bool WriteOutputFile(const OutputDir& dir, const std::string& relative, const un
         *error = std::string("cannot create the file: ") + std::strerror(errno);
         return false;
     }
-    const bool written = size == 0 || std::fwrite(data, 1, size, out.get()) == size;
-    if (!FinishOutputFile(std::move(out)) || !written) {
+    constexpr size_t kPiece = size_t{4} << 20;
+    bool complete = true;
+    for (size_t offset = 0; offset < size && complete; offset += kPiece) {
+        const size_t piece = std::min(kPiece, size - offset);
+        complete = std::fwrite(data + offset, 1, piece, out.get()) == piece;
+        if (complete && written) {
+            written(data + offset, piece);
+        }
+    }
+    if (!FinishOutputFile(std::move(out)) || !complete) {
         RemoveFile(part.c_str());
         *error = "cannot write the file completely";
         return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -30,9 +31,13 @@ bool EnsureDirectory(OutputDir* dir, const std::string& relative);
 
 // Writes the file `relative` completely under its temporary name, then
 // renames it, replacing a file of that name; its directory must have been
-// made.  False with the reason in *error.
+// made.  False with the reason in *error.  The bytes go out a piece at a
+// time, each handed to written(piece, size) once it is out (when given): a
+// caller writing from a mapped file lets those pages go, so that a large
+// file does not sit in memory whole.
 bool WriteOutputFile(const OutputDir& dir, const std::string& relative, const unsigned char* data, size_t size,
-                     std::string* error);
+                     std::string* error,
+                     const std::function<void(const unsigned char* piece, size_t size)>& written = nullptr);
 
 // The platform path of `relative` inside the root.
 std::string OutputPath(const OutputDir& dir, const std::string& relative);

@@ -86,6 +86,11 @@ bool IsTerminal(FILE* stream);
 // both left as they are, when either is the protected file.
 bool ReplaceFileWith(const char* from, const char* to);
 
+// ReplaceFileWith for a file that this run has just written through
+// CreateOutputFile or RawFile, which refuse the protected file: only the
+// name it takes is checked.
+bool ReplaceOwnFileWith(const char* from, const char* to);
+
 // fseek and ftell with 64-bit positions.
 int SeekFile(FILE* file, int64_t offset, int whence);
 int64_t TellFile(FILE* file);

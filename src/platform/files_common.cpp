@@ -89,6 +89,11 @@ bool ReplaceFileWith(const char* from, const char* to)
     return !IsProtectedFile(from) && !IsProtectedFile(to) && MoveReplacing(from, to);
 }
 
+bool ReplaceOwnFileWith(const char* from, const char* to)
+{
+    return !IsProtectedFile(to) && MoveReplacing(from, to);
+}
+
 void OutputFileDiscard::operator()(FILE* file) const
 {
     std::fclose(file);

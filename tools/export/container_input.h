@@ -45,3 +45,22 @@ bool FindRecordData(const ContainerInput& input, uint32_t id, RecordData* record
 // Done with a record's bytes for now: their pages may leave the process's
 // memory, so that an export's memory does not grow with the container.
 void ReleaseRecordData(const ContainerInput& input, const RecordData& record);
+
+// Bytes of the container done with, let go a few megabytes at a time: each
+// letting go costs a system call and a pause of every thread's address
+// translation.  Ranges that follow one another, with at most a record
+// header between them, are joined; the rest of the queue goes with
+// FlushReleases, and at the latest when the queue is destroyed.
+struct ReleaseQueue {
+    explicit ReleaseQueue(const ContainerInput& input) : input(input) {}
+    ReleaseQueue(const ReleaseQueue&) = delete;
+    ReleaseQueue& operator=(const ReleaseQueue&) = delete;
+    ~ReleaseQueue();
+
+    const ContainerInput& input;
+    const unsigned char* start = nullptr;
+    size_t size = 0;
+};
+
+void QueueRelease(ReleaseQueue* queue, const unsigned char* data, size_t size);
+void FlushReleases(ReleaseQueue* queue);

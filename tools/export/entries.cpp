@@ -26,6 +26,7 @@ OptionTables WriteEntries(ExportContext* context)
                    "it states " + std::to_string(input.declaredItems) + " entries, the container ends after " +
                        std::to_string(input.items.size()));
     }
+    ReleaseQueue releases(input);
     for (const DirectoryItem& item : input.items) {
         const std::string& name = item.entry.name;
         const std::string what = "file " + name;
@@ -56,10 +57,9 @@ OptionTables WriteEntries(ExportContext* context)
             continue;
         }
         const bool written = WriteOutputFile(context->dir, relative, record.data, record.size, &error,
-                                             [&input](const unsigned char* piece, size_t size) {
-                                                 ReleaseRecordData(input, RecordData{piece, size, 0});
+                                             [&releases](const unsigned char* piece, size_t size) {
+                                                 QueueRelease(&releases, piece, size);
                                              });
-        ReleaseRecordData(input, record);
         if (!written) {
             AddProblem(&context->problems, what, error);
             continue;

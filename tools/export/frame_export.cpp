@@ -203,6 +203,7 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
     const size_t inFlight = JobsInFlight(context->pool);
     std::set<uint32_t> sheetsReported;
     size_t released = 0;  // bytes of the frame table let go
+    ReleaseQueue tableReleases(context->input);
     while (next < plan.size() || !batches.empty()) {
         while (next < plan.size() && batches.size() < inFlight) {
             launch();
@@ -243,7 +244,7 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         // The table's records up to the last frame written are done with.
         const size_t done = plan[begin + results.size() - 1].record.offset;
         if (done > released && context->frameTable.data != nullptr) {
-            ReleaseRecordData(context->input, RecordData{context->frameTable.data + released, done - released, 0});
+            QueueRelease(&tableReleases, context->frameTable.data + released, done - released);
             released = done;
         }
     }

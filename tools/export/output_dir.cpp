@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/raw_file.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ bool WriteOutputFile(const OutputDir& dir, const std::string& relative, const un
     }
     const std::string target = OutputPath(dir, relative);
     const std::string part = OutputPath(dir, relative.substr(0, slash) + "." + relative.substr(slash) + kPartSuffix);
-    OutputFile out = CreateOutputFile(part.c_str());
-    if (!out) {
+    RawFile out;
+    if (!out.CreateForWriting(part.c_str())) {
         *error = std::string("cannot create the file: ") + std::strerror(errno);
         return false;
     }
@@ -128,17 +129,17 @@ bool WriteOutputFile(const OutputDir& dir, const std::string& relative, const un
     bool complete = true;
     for (size_t offset = 0; offset < size && complete; offset += kPiece) {
         const size_t piece = std::min(kPiece, size - offset);
-        complete = std::fwrite(data + offset, 1, piece, out.get()) == piece;
+        complete = out.WriteAt(static_cast<int64_t>(offset), data + offset, piece);
         if (complete && written) {
             written(data + offset, piece);
         }
     }
-    if (!FinishOutputFile(std::move(out)) || !complete) {
-        RemoveFile(part.c_str());
+    // A file not written whole is removed, closed or dropped.
+    if (!complete || !out.Close()) {
         *error = "cannot write the file completely";
         return false;
     }
-    if (!ReplaceFileWith(part.c_str(), target.c_str())) {
+    if (!ReplaceOwnFileWith(part.c_str(), target.c_str())) {
         *error = std::string("cannot give the file its name: ") + std::strerror(errno);
         RemoveFile(part.c_str());
         return false;

@@ -14,6 +14,7 @@
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/worker_pool.h"
 
 namespace {
@@ -113,6 +114,10 @@ int RunExtractor(int argc, char** argv)
     // sheet's bitmap is written, decodes each sheet while the next one's
     // converter runs, and cuts and encodes frames ahead of their turn.
     const RunSettings settings = RunSettingsFromEnvironment();
+    // Sheets, their bitmaps and their JPEG data come and go by the
+    // megabyte: freed blocks are handed out again rather than returned to
+    // the system and mapped anew, page by page, for the next sheet.
+    ReuseFreedMemory(size_t{64} << 20);
     WorkerPool worker;
     StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
     SheetStore sheets(&worker, settings.sheetBudget);

@@ -75,8 +75,8 @@ RunEnd PrepareOnTurn(const FrameRecord& record, const IndexEntry& entry, FrameTu
 }
 
 // One frame's turn: its line, its checks, its sheet and its files, as a
-// one-thread run gives them.  A frame prepared ahead brings its cut picture,
-// its JPEG data and the sheet it was cut from.
+// one-thread run gives them.  A frame prepared ahead brings its bitmap, its
+// JPEG data and the sheet it was cut from.
 RunEnd TakeTurn(const FrameRecord& record, PreparedFrame prepared, FrameTurns* turns)
 {
     std::printf("Converting frame: %.*s\n", NameLength(record.name), record.name.data());
@@ -86,7 +86,7 @@ RunEnd TakeTurn(const FrameRecord& record, PreparedFrame prepared, FrameTurns* t
         return RunEndsWith(kFailedRun);
     }
     const IndexEntry& entry = *found->second;
-    if (prepared.frame != nullptr && prepared.frame->pixels != nullptr) {
+    if (WasCut(prepared)) {
         if (entry.id != 0) {
             turns->heldId = entry.id;
             turns->held = std::move(prepared.sheet);
@@ -94,7 +94,8 @@ RunEnd TakeTurn(const FrameRecord& record, PreparedFrame prepared, FrameTurns* t
     } else if (RunEnd end = PrepareOnTurn(record, entry, turns, &prepared)) {
         return end;
     }
-    return StoreFrame(std::move(prepared.frame), prepared.jpeg, record.name, entry, &turns->files, turns->sheets);
+    return StoreFrame(std::move(prepared.frame), prepared.bmp, prepared.jpeg, record.name, entry, &turns->files,
+                      turns->sheets);
 }
 
 }  // namespace

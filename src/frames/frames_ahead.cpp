@@ -91,6 +91,10 @@ std::vector<PreparedFrame> CutAndEncode(const std::vector<FrameToCut>& batch)
         prepared[i].frame = CutFrame(batch[i].record, batch[i].sheet.get());
         if (prepared[i].frame->pixels != nullptr) {
             prepared[i].jpeg = EncodeJpeg(*prepared[i].frame);
+            prepared[i].bmp = LayOutBmpFile(*prepared[i].frame);
+            if (prepared[i].bmp.data != nullptr) {
+                prepared[i].frame.reset();
+            }
         }
     }
     return prepared;

@@ -23,6 +23,7 @@
 #include "frames/index_table.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
+#include "raster/bmp.h"
 
 // Frame names to their index entries, letter case mattering; the first entry
 // in table order wins, as a scan of the table from its start would give.
@@ -34,13 +35,21 @@ NameIndex IndexNames(const IndexTable& table);
 // pixels are null when they cannot be had.
 std::unique_ptr<FBitmap> CutFrame(const FrameRecord& record, const FBitmap* sheet);
 
-// A frame cut and encoded ahead of its turn.
+// A frame cut and encoded ahead of its turn: its JPEG data and, where it
+// could be laid out, its bitmap file (the picture is then no longer kept).
 struct PreparedFrame {
     size_t offset = 0;  // of its record; the frame is empty when none
     std::shared_ptr<const FBitmap> sheet;
     std::unique_ptr<FBitmap> frame;
+    BmpFileBytes bmp;
     PreparedJpeg jpeg;
 };
+
+// True when the frame was cut: its bitmap is there, laid out or as a picture.
+inline bool WasCut(const PreparedFrame& prepared)
+{
+    return prepared.bmp.data != nullptr || (prepared.frame != nullptr && prepared.frame->pixels != nullptr);
+}
 
 struct FramesAhead {
     FramesAhead(const NameIndex& names, SheetStore* sheets, WorkerPool* worker)

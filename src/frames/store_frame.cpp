@@ -62,8 +62,8 @@ bool SheetNamedBy(std::string_view frameName, uint32_t* id)
     return true;
 }
 
-RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const PreparedJpeg& prepared, std::string_view name,
-                  const IndexEntry& entry, FrameFiles* files, SheetStore* sheets)
+RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const BmpFileBytes& bmp, const PreparedJpeg& prepared,
+                  std::string_view name, const IndexEntry& entry, FrameFiles* files, SheetStore* sheets)
 {
     const std::string nameText(name);
     if (!IsSafeOutputName(nameText.c_str())) {
@@ -75,7 +75,7 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const PreparedJpeg& prepared, 
     const std::string bmpName = nameText + ".bmp";
     const std::string bmpNative = NativePath(bmpName.c_str());
     files->spare.MoveTo(bmpNative);
-    const bool saved = frame->Save(bmpName.c_str());
+    const bool saved = bmp.data != nullptr ? WriteBmpFileBytes(bmp, bmpName.c_str()) : frame->Save(bmpName.c_str());
     frame.reset();
     std::string jpegName;
     // A bitmap that was not written may be an older file of that name: the

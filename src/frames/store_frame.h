@@ -13,6 +13,7 @@
 #include "convert/sheet_store.h"
 #include "frames/index_table.h"
 #include "raster/bitmap.h"
+#include "raster/bmp.h"
 
 // The bitmap file of the last frame stored (its native path), left in place to
 // become the next frame's bitmap under that frame's name.  Creating and
@@ -45,12 +46,13 @@ struct FrameFiles {
 };
 
 // Writes the frame as "<name>.jpg" from `prepared` (its JPEG data, encoded
-// from this very frame) after its bitmap, then moves it to its place.  The move
+// from this very frame) after its bitmap, given as the laid-out file `bmp`
+// or, when that has none, as the picture `frame`; then moves it to its place.  The move
 // never replaces an existing target: the frame then stays under its own name,
 // which the first time is said on standard error.  A frame named like a sheet
 // ("0000001f") replaces that sheet's file: the store forgets the sheet.
-RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const PreparedJpeg& prepared, std::string_view name,
-                  const IndexEntry& entry, FrameFiles* files, SheetStore* sheets);
+RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const BmpFileBytes& bmp, const PreparedJpeg& prepared,
+                  std::string_view name, const IndexEntry& entry, FrameFiles* files, SheetStore* sheets);
 
 // The phase's last word on frames left under their own names, when the first
 // one's warning did not tell them all.

@@ -180,28 +180,79 @@ bool WriteBmpFile(const char* path, int32_t width, int32_t height, PackRows pack
     return true;
 }
 
+// Stored rows `first` to first + rows - 1 of the picture (the bottom row is
+// stored first) into `block`, `stride` bytes a row; pad bytes are left as
+// they are.
+void PackBitmapRows(const FBitmap& picture, int32_t first, int32_t rows, int64_t stride, unsigned char* block)
+{
+    for (int32_t k = 0; k < rows; ++k) {
+        const int32_t y = picture.height - 1 - (first + k);
+        const FPixel* in = picture.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+        unsigned char* out = block + static_cast<size_t>(k) * static_cast<size_t>(stride);
+        for (int32_t x = 0; x < picture.width; ++x, out += 3) {
+            out[0] = in[x].blue;
+            out[1] = in[x].green;
+            out[2] = in[x].red;
+        }
+    }
+}
+
+bool IsSavable(const FBitmap& picture)
+{
+    // An image whose fields disagree would steer the row loop out of its
+    // pixel array.
+    return FitsPixelLimit(picture.width, picture.height) &&
+           (picture.pixels != nullptr || int64_t{picture.width} * picture.height == 0);
+}
+
 }  // namespace
 
 bool FBitmap::SaveBmp(const char* path) const
 {
-    // An image whose fields disagree would steer the row loop out of its
-    // pixel array; it is refused before any file is created.
-    if (!FitsPixelLimit(width, height) || (pixels == nullptr && int64_t{width} * height != 0)) {
+    // Refused before any file is created.
+    if (!IsSavable(*this)) {
         std::printf("Bitmap %s size %dx%d is not supported!", path, width, height);
         return false;
     }
     return WriteBmpFile(path, width, height, [this](int32_t first, int32_t rows, int64_t stride, unsigned char* block) {
-        for (int32_t k = 0; k < rows; ++k) {
-            const int32_t y = height - 1 - (first + k);
-            const FPixel* in = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-            unsigned char* out = block + static_cast<size_t>(k) * static_cast<size_t>(stride);
-            for (int32_t x = 0; x < width; ++x, out += 3) {
-                out[0] = in[x].blue;
-                out[1] = in[x].green;
-                out[2] = in[x].red;
-            }
-        }
+        PackBitmapRows(*this, first, rows, stride, block);
     });
+}
+
+BmpFileBytes LayOutBmpFile(const FBitmap& picture)
+{
+    BmpFileBytes bytes;
+    if (!IsSavable(picture)) {
+        return bytes;
+    }
+    const bool empty = int64_t{picture.width} * picture.height == 0;
+    const int64_t stride = BmpRowStride(picture.width);
+    const size_t size = kBmpHeaderSize + (empty ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(picture.height));
+    bytes.data = TryAllocateZeroed<unsigned char>(size);
+    if (bytes.data == nullptr) {
+        return bytes;
+    }
+    bytes.size = size;
+    BuildBmpHeader(picture.width, picture.height, bytes.data.get());
+    if (!empty) {
+        PackBitmapRows(picture, 0, picture.height, stride, bytes.data.get() + kBmpHeaderSize);
+    }
+    return bytes;
+}
+
+bool WriteBmpFileBytes(const BmpFileBytes& bytes, const char* path)
+{
+    RawFile file;
+    if (!file.CreateForWriting(NativePath(path).c_str())) {
+        std::printf("Cannot create bitmap file %s!", path);
+        return false;
+    }
+    // A file not written completely is dropped, and RawFile removes it.
+    if (!file.WriteAt(0, bytes.data.get(), bytes.size) || !file.Close()) {
+        std::printf("Cannot write bitmap file %s!", path);
+        return false;
+    }
+    return true;
 }
 
 bool SaveRgbRowsAsBmp(const unsigned char* rgb, int32_t width, int32_t height, const char* path)

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class FBitmap;
 
 // The 14-byte file header and the 40-byte information header.
 inline constexpr size_t kBmpHeaderSize = 54;
@@ -47,3 +50,18 @@ void BuildBmpHeader(int32_t width, int32_t height, unsigned char* bytes);
 // (the top row first, width x 3 bytes each) as the 24-bit BMP file that
 // FBitmap::SaveBmp writes for the same pixels, with its messages.
 bool SaveRgbRowsAsBmp(const unsigned char* rgb, int32_t width, int32_t height, const char* path);
+
+// The whole file that FBitmap::SaveBmp writes for a picture, laid out in
+// memory, so that a frame's file can be made ahead of its turn.
+struct BmpFileBytes {
+    std::unique_ptr<unsigned char[]> data;  // null when there is none
+    size_t size = 0;
+};
+
+// None when SaveBmp would refuse the picture or its bytes cannot be held:
+// SaveBmp then says why.
+BmpFileBytes LayOutBmpFile(const FBitmap& picture);
+
+// Writes the laid-out bytes as the file `path`, in one write, with SaveBmp's
+// messages; false, the file removed, when it cannot.
+bool WriteBmpFileBytes(const BmpFileBytes& bytes, const char* path);

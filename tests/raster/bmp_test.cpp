@@ -173,6 +173,32 @@ TEST(BmpTest, RgbRowsSaveAsTheirFBitmapDoes)
     }
 }
 
+// A bitmap laid out in memory and written in one go is the file SaveBmp
+// writes, also over a longer file of that name (a frame's bitmap takes over
+// the file of the frame before); a picture SaveBmp refuses lays out nothing.
+TEST(BmpTest, LaidOutFilesAreTheFilesSaveWrites)
+{
+    TempDir dir;
+    for (const auto& [width, height] :
+         {std::pair{1, 1}, std::pair{3, 5}, std::pair{96, 96}, std::pair{300, 700}, std::pair{0, 3}, std::pair{4, 0}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        FBitmap image(width, height);
+        if (image.pixels != nullptr) {
+            Paint(&image);
+        }
+        ASSERT_TRUE(image.SaveBmp(dir.File("saved.bmp").c_str()));
+        const BmpFileBytes laid = LayOutBmpFile(image);
+        ASSERT_NE(laid.data, nullptr);
+        ASSERT_TRUE(WriteBytesToFile(dir.File("laid.bmp"), Bytes(700 * 1024, 0x77)));
+        ASSERT_TRUE(WriteBmpFileBytes(laid, dir.File("laid.bmp").c_str()));
+        EXPECT_EQ(ReadFileBytes(dir.File("laid.bmp")), ReadFileBytes(dir.File("saved.bmp")));
+    }
+    FBitmap inconsistent;
+    inconsistent.width = 2;
+    inconsistent.height = 2;
+    EXPECT_EQ(LayOutBmpFile(inconsistent).data, nullptr);
+}
+
 TEST(BmpTest, EmptyPicturesAreTheHeaderAlone)
 {
     TempDir dir;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 // Where the compiler can pick a function's code by the processor it runs on,
 // the row filters come in a second, wider form for processors with AVX2.
@@ -149,7 +150,9 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
         const unsigned char* up = y > 0 ? row - stride : zeros.data();
         int best = 0;
         uint32_t bestCost = FilterCost(0, row, up, stride, bpp);
-        for (const int filter : kTriedFilters) {
+        // A row of zeros (the empty margins of a sprite, the room between an
+        // atlas's frames) costs nothing unfiltered, and nothing beats that.
+        for (const int filter : bestCost == 0 ? std::span<const int>() : std::span<const int>(kTriedFilters)) {
             const uint32_t cost = FilterCost(filter, row, up, stride, bpp);
             if (cost < bestCost) {
                 bestCost = cost;

@@ -185,8 +185,10 @@ bool PackAtlas(AtlasBuilder* builder, int64_t maxPixels, Atlas* atlas, std::stri
             }
             width = std::min(kMaxAtlasSide, width + width / 2);
         }
+    } else {
+        // The rectangles are where the last width tried put them.
+        PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight);
     }
-    PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight);
     atlas->width = usedWidth;
     atlas->height = usedHeight;
     atlas->rgba.assign(size_t{4} * usedWidth * usedHeight, 0);

@@ -1,6 +1,6 @@
 # The Windows build's libraries and its test runner.
 #
-# libjpeg-turbo, libpng, libdeflate, libwebp, giflib, libimagequant and GoogleTest
+# libjpeg-turbo, libpng, libdeflate, ISA-L, libwebp, giflib, libimagequant and GoogleTest
 # (and the stb rectangle packer's header) are cross-built once into
 # <build>/deps/prefix by windows-deps.sh, which puts nlohmann-json's headers there too; a stamp holding the script's hash
 # marks them done, so another configure reuses them and a changed script
@@ -17,7 +17,7 @@ if(EXISTS ${deps_stamp})
 endif()
 if(NOT deps_done STREQUAL deps_hash)
   set(deps_log ${MORVANE_DEPS_DIR}/build.log)
-  message(STATUS "Building libjpeg-turbo, libpng, libdeflate, libwebp, giflib, libimagequant and GoogleTest for Windows (log: ${deps_log})")
+  message(STATUS "Building libjpeg-turbo, libpng, libdeflate, ISA-L, libwebp, giflib, libimagequant and GoogleTest for Windows (log: ${deps_log})")
   file(REMOVE_RECURSE ${MORVANE_DEPS_PREFIX})
   file(MAKE_DIRECTORY ${MORVANE_DEPS_DIR})
   execute_process(

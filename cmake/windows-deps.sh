@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows build into PREFIX: libjpeg-turbo,
-# libpng, libdeflate, libwebp, giflib and libimagequant from Debian's own source
+# libpng, libdeflate, ISA-L, libwebp, giflib and libimagequant from Debian's own source
 # packages (apt-get source, which needs a deb-src entry; see .ci/run), and
 # GoogleTest from /usr/src/googletest.  zlib comes from libz-mingw-w64-dev, the
 # header-only rectangle packer from libstb-dev's files, and nlohmann-json,
@@ -81,6 +81,15 @@ make -C "$deflate" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-ming
   libdeflatestatic.lib
 cp "$deflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
 cp "$deflate/libdeflate.h" "$prefix/include/"
+
+# ISA-L (the export's PNG compression) with its assembly, built with its own
+# Makefile for a MinGW target, with nasm in place of the yasm it names.
+isal=$(fetch_source libisal)
+make -C "$isal" -f Makefile.unx -j "$jobs" arch=mingw AS=nasm CC=x86_64-w64-mingw32-gcc-posix \
+  AR=x86_64-w64-mingw32-gcc-ar-posix lib
+cp "$isal/bin/isa-l.a" "$prefix/lib/libisal.a"
+mkdir -p "$prefix/include/isa-l"
+cp "$isal/include/igzip_lib.h" "$prefix/include/isa-l/"
 
 # libwebp (the export's animations): the libraries only, the encoder, the
 # animation encoder (libwebpmux) and the demuxer the tests read them back with.

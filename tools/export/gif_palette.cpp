@@ -132,7 +132,8 @@ void CountColour(ColourCounts* counts, unsigned char r, unsigned char g, unsigne
 void CountOpaqueColours(ColourCounts* counts, const unsigned char* rgba, size_t pixels)
 {
     // Runs of one colour, common in sprites, are counted at once; once the
-    // colours have a slot each, every pixel is counted in its slot directly.
+    // colours have a slot each, every pixel is counted in its slot directly
+    // (from the end of the run under way on).
     uint32_t run = 0;
     uint64_t length = 0;
     for (size_t i = 0; i < pixels; ++i) {
@@ -141,7 +142,15 @@ void CountOpaqueColours(ColourCounts* counts, const unsigned char* rgba, size_t 
             continue;
         }
         const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
-        if (length == 0 && counts->droppedBits >= kDirectFromBits && counts->used < kMaxCountedColours) {
+        if (length > 0 && rgb == run) {
+            ++length;
+            continue;
+        }
+        if (length > 0) {
+            Insert(counts, run, length);
+            length = 0;
+        }
+        if (counts->droppedBits >= kDirectFromBits && counts->used < kMaxCountedColours) {
             const uint32_t key = KeyOf(rgb, counts->droppedBits);
             const size_t at = Find(*counts, key);
             uint32_t& count = counts->counts[at];
@@ -152,14 +161,8 @@ void CountOpaqueColours(ColourCounts* counts, const unsigned char* rgba, size_t 
             count += count != std::numeric_limits<uint32_t>::max();
             continue;
         }
-        if (rgb != run || length == 0) {
-            if (length > 0) {
-                Insert(counts, run, length);
-            }
-            run = rgb;
-            length = 0;
-        }
-        ++length;
+        run = rgb;
+        length = 1;
     }
     if (length > 0) {
         Insert(counts, run, length);

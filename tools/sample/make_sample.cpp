@@ -2,6 +2,7 @@
 // a readme and the option tables) to the file OUT.
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "sample_container.h"
@@ -9,7 +10,12 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    // An option is never taken for the file to write.
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf("usage: make_sample OUT\n");
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: make_sample OUT\n");
         return 2;
     }

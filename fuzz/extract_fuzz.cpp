@@ -18,10 +18,8 @@ constexpr char kContainerName[] = "container.dat";
 
 Sandbox g_sandbox;
 
-RunEnd KeepPngFile(const char*, uint32_t)
-{
-    return RunGoesOn();
-}
+// PNG files stay as written, and so do those written ahead of their turn.
+const PngStep kKeepPngFiles{[](const char*, uint32_t, const char*) { return RunGoesOn(); }, [] {}};
 
 }  // namespace
 
@@ -43,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Extraction extraction;
         if (container && CheckContainerMagic(container.get()) && !ScanRecords(container.get(), &records) &&
             HasDirectoryRecord(records)) {
-            ExtractFiles(container.get(), records, &extraction, KeepPngFile);
+            ExtractFiles(container.get(), records, &extraction, kKeepPngFiles);
         }
     }
     LeaveWork(g_sandbox, kContainerName, data, size);

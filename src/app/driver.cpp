@@ -121,14 +121,18 @@ int RunExtractor(int argc, char** argv)
     WorkerPool worker;
     StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
     SheetStore sheets(&worker, settings.sheetBudget);
+    ConversionAhead ahead;
     PngConvertOptions png;
     png.worker = &worker;
+    png.ahead = &ahead;
     png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
         DecodeSheetData(&sheets, id, std::move(data), width, height);
     };
     Extraction extraction;
-    if (RunEnd end = ExtractFiles(container.get(), records, &extraction,
-                                  [&png](const char* name, uint32_t id) { return ConvertPngFile(name, id, png); })) {
+    const PngStep convertPng{
+        [&png](const char* name, uint32_t id, const char* next) { return ConvertPngFile(name, id, png, next); },
+        [&ahead] { DropConversionAhead(&ahead); }};
+    if (RunEnd end = ExtractFiles(container.get(), records, &extraction, convertPng)) {
         return *end;
     }
 

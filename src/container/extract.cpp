@@ -1,8 +1,10 @@
 #include "container/extract.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "common/le.h"
@@ -38,13 +40,95 @@ uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* ou
     return copied;
 }
 
-}  // namespace
+// How far the directory is searched for the next PNG file to write ahead.
+constexpr int32_t kLookAhead = 64;
 
-RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, PngStep convertPng)
+enum class EntryWrite { kWritten, kNotCreated, kNotWritten };
+
+// Writes the record's data into the file `path`, created or emptied;
+// `copied` is the number of bytes that the container held.
+EntryWrite WriteEntryFile(FILE* container, const RecordInfo& record, const char* path, uint64_t* copied,
+                          std::vector<unsigned char>* buffer)
 {
-    std::printf("Files list:\n");
-    *result = Extraction();
+    OutputFile out = CreateOutputFile(path);
+    if (!out) {
+        return EntryWrite::kNotCreated;
+    }
+    *copied = CopyRecordData(container, record.offset, record.size, out.get(), buffer);
+    // A file that could not be written completely (a full disk) is
+    // removed, never left cut short under its name.
+    return FinishOutputFile(std::move(out)) ? EntryWrite::kWritten : EntryWrite::kNotWritten;
+}
 
+bool SameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The next PNG file of the directory, written before its turn.
+struct FileAhead {
+    int32_t index = -1;  // its directory entry; -1: none
+    std::string path;    // the file, while the run would have to take it back
+    uint64_t copied = 0;
+};
+
+// Finds the next PNG entry after entry `j` (named `name`) and writes its file
+// ahead when that is safe (see ExtractFiles); false when it does not.
+bool WriteNextPngAhead(FILE* container, const RecordTable& table, int64_t directory, int32_t count, int32_t j,
+                       const std::string& name, FileAhead* ahead, std::string* nextName,
+                       std::vector<unsigned char>* buffer)
+{
+    for (int32_t m = j + 1; m < count && m <= j + kLookAhead; ++m) {
+        FileEntry entry;
+        const bool terminated = ReadDirectoryEntry(container, directory, m, &entry);
+        const char* next = entry.name.c_str();
+        const RecordInfo* record = FindRecord(table, entry.id);
+        // An entry on which the run may end: nothing is written ahead of it.
+        if (!terminated || record == nullptr || !IsSafeOutputName(next) || IsConverterName(next)) {
+            return false;
+        }
+        if (!IsPngName(next)) {
+            continue;
+        }
+        const std::string path = NativePath(next);
+        // Not in another directory, not this PNG file under another
+        // spelling ("./A.PNG"), which its conversion removes, and no file
+        // of that name yet, so that taking it back leaves things as they were.
+        const size_t last = name.find_last_of("/\\");
+        const std::string lastPart = last == std::string::npos ? name : name.substr(last + 1);
+        if (entry.name.find_first_of("/\\") != std::string::npos || SameNameIgnoringCase(entry.name, lastPart) ||
+            PathMayExist(path.c_str())) {
+            return false;
+        }
+        uint64_t copied = 0;
+        if (WriteEntryFile(container, *record, path.c_str(), &copied, buffer) != EntryWrite::kWritten) {
+            return false;
+        }
+        *ahead = FileAhead{m, path, copied};
+        *nextName = entry.name;
+        return true;
+    }
+    return false;
+}
+
+// Lets go of the conversion started ahead and removes the file written ahead
+// of its turn, if any.
+void TakeBack(FileAhead* ahead, const PngStep& step)
+{
+    if (step.dropAhead) {
+        step.dropAhead();
+    }
+    if (!ahead->path.empty()) {
+        RemoveFile(ahead->path.c_str());
+    }
+    *ahead = FileAhead{};
+}
+
+RunEnd ExtractEntries(FILE* file, const RecordTable& table, Extraction* result, const PngStep& step,
+                      FileAhead* ahead)
+{
     const int64_t directory = table.slots[0].offset;
     result->fileCount = ReadDirectoryCount(file, directory);
 
@@ -64,23 +148,26 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, Pn
         entry.size = record->size;
         entry.offset = record->offset;
 
-        // No name may lead out of the working directory, replace the
-        // converter that the run starts next, or overwrite the container
-        // (which CreateOutputFile refuses).
-        OutputFile out;
-        if (terminated && IsSafeOutputName(name) && !IsConverterName(name)) {
-            out = CreateOutputFile(NativePath(name).c_str());
-        }
-        if (!out) {
-            std::fprintf(stderr, "Cannot create file %s\n", name);
-            return RunEndsWith(kFailedRun);
-        }
-        const uint64_t copied = CopyRecordData(file, record->offset, record->size, out.get(), &buffer);
-        // A file that could not be written completely (a full disk) is
-        // removed, never left cut short under its name.
-        if (!FinishOutputFile(std::move(out))) {
-            std::fprintf(stderr, "Cannot write file %s\n", name);
-            return RunEndsWith(kFailedRun);
+        uint64_t copied = 0;
+        if (j == ahead->index) {
+            // Written ahead: from here on the file is the run's as any other.
+            copied = ahead->copied;
+            ahead->path.clear();
+        } else {
+            // No name may lead out of the working directory, replace the
+            // converter that the run starts next, or overwrite the container
+            // (which CreateOutputFile refuses).
+            const bool allowed = terminated && IsSafeOutputName(name) && !IsConverterName(name);
+            const EntryWrite written = allowed ? WriteEntryFile(file, *record, NativePath(name).c_str(), &copied, &buffer)
+                                               : EntryWrite::kNotCreated;
+            if (written == EntryWrite::kNotCreated) {
+                std::fprintf(stderr, "Cannot create file %s\n", name);
+                return RunEndsWith(kFailedRun);
+            }
+            if (written == EntryWrite::kNotWritten) {
+                std::fprintf(stderr, "Cannot write file %s\n", name);
+                return RunEndsWith(kFailedRun);
+            }
         }
         if (copied < record->size) {
             std::fprintf(stderr, "Warning: the data of %s ends at the end of the container: %" PRIu64
@@ -89,11 +176,26 @@ RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, Pn
 
         result->entries.push_back(entry);
         if (IsPngName(name)) {
-            if (RunEnd end = convertPng(name, entry.id)) {
+            std::string nextName;
+            const bool aheadWritten = step.dropAhead && WriteNextPngAhead(file, table, directory, result->fileCount,
+                                                                         j, entry.name, ahead, &nextName, &buffer);
+            if (RunEnd end = step.convert(name, entry.id, aheadWritten ? nextName.c_str() : nullptr)) {
                 return end;
             }
             ++result->pngCount;
         }
     }
     return RunGoesOn();
+}
+
+}  // namespace
+
+RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, const PngStep& step)
+{
+    std::printf("Files list:\n");
+    *result = Extraction();
+    FileAhead ahead;
+    const RunEnd end = ExtractEntries(file, table, result, step, &ahead);
+    TakeBack(&ahead, step);
+    return end;
 }

@@ -40,6 +40,7 @@ void BmpRowToPixels(const unsigned char* bgr, FPixel* out, int32_t width)
         out[x].blue = bgr[0];
         out[x].green = bgr[1];
         out[x].red = bgr[2];
+        out[x].alpha = 0;
     }
 }
 

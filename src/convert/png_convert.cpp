@@ -44,6 +44,46 @@ void ReportConverterFailure(const ProgramOutcome& outcome, const char* name)
     }
 }
 
+// Starts the converter on the PNG file `next` into a fresh file of its own.
+// Nothing starts where the temporary file is the container: that
+// conversion fails at its turn.
+void StartConversionAhead(ConversionAhead* ahead, const char* next)
+{
+    DropConversionAhead(ahead);
+    ConversionAhead started;
+    started.pngPath = NativePath(next);
+    started.output = std::string(kTemporaryName, 8) + "XXXXXX";
+    if (IsProtectedFile(kTemporaryName) || !CreateEmptyTemporaryFile(&started.output)) {
+        return;
+    }
+    started.program = StartQuietProgram(kConverterPath, {kConverterName, started.pngPath, started.output});
+    if (started.program.state == nullptr) {
+        RemoveFile(started.output.c_str());
+        return;
+    }
+    *ahead = std::move(started);
+}
+
+// Moves the picture of the conversion started ahead on `pngPath` to the
+// temporary file, when that conversion went cleanly; false otherwise, with
+// the conversion's file removed.
+bool TakeConversionAhead(ConversionAhead* ahead, const std::string& pngPath)
+{
+    if (ahead == nullptr || ahead->program.state == nullptr || ahead->pngPath != pngPath) {
+        DropConversionAhead(ahead);
+        return false;
+    }
+    bool printed = false;
+    const ProgramOutcome outcome = WaitForQuietProgram(std::move(ahead->program), &printed);
+    const std::string output = std::move(ahead->output);
+    *ahead = ConversionAhead{};
+    if (outcome.Succeeded() && !printed && MoveFileNoReplace(output.c_str(), kTemporaryName)) {
+        return true;
+    }
+    RemoveFile(output.c_str());
+    return false;
+}
+
 RunEnd PnmUnreadable(const char* name, const std::string& problem)
 {
     std::fprintf(stderr, "Cannot read %s converted from %s: %s\n", kTemporaryName, name, problem.c_str());
@@ -116,7 +156,18 @@ std::string ConverterHome()
     return (selfPath / MORVANE_CONVERTER_FROM_BINDIR).lexically_normal().string();
 }
 
-RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options)
+void DropConversionAhead(ConversionAhead* ahead)
+{
+    if (ahead == nullptr || ahead->program.state == nullptr) {
+        return;
+    }
+    bool printed = false;
+    WaitForQuietProgram(std::move(ahead->program), &printed);
+    RemoveFile(ahead->output.c_str());
+    *ahead = ConversionAhead{};
+}
+
+RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options, const char* next)
 {
     const std::string pngPath = NativePath(name);
     std::printf("%s converting...", name);
@@ -131,11 +182,20 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
     // A picture left by an earlier conversion must never be taken for this
     // one: without fresh output the open below fails.
     RemoveFile(kTemporaryName);
-    const ProgramOutcome outcome = RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
-    if (!outcome.Succeeded()) {
-        ReportConverterFailure(outcome, name);
+    if (TakeConversionAhead(options.ahead, pngPath)) {
+        // The same lines go out at the same point as when the converter
+        // starts here.
+        std::fflush(nullptr);
+    } else {
+        const ProgramOutcome outcome = RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
+        if (!outcome.Succeeded()) {
+            ReportConverterFailure(outcome, name);
+        }
     }
     std::printf("done\n");
+    if (next != nullptr && options.ahead != nullptr) {
+        StartConversionAhead(options.ahead, next);
+    }
 
     StreamBuffer pnmBuffer = MakeStreamBuffer(size_t{1} << 18);
     FilePtr pnm(std::fopen(kTemporaryName, "rb"));

@@ -8,7 +8,19 @@
 #include <vector>
 
 #include "common/run_end.h"
+#include "platform/process.h"
 #include "platform/worker_pool.h"
+
+// The conversion of the next PNG file, started as soon as this one's
+// converter has ended: the converter writes into a fresh file of its own and
+// its output is caught.  At the file's turn its picture is taken only when
+// the converter ended with status 0 and printed nothing; otherwise the turn
+// runs the converter as ever, on the console.
+struct ConversionAhead {
+    std::string pngPath;  // the file it converts
+    std::string output;   // the fresh file that receives the picture
+    QuietProgram program;
+};
 
 struct PngConvertOptions {
     // The run's worker: the sheet's JPEG data is encoded on it while the
@@ -17,9 +29,18 @@ struct PngConvertOptions {
     // Told of the JPEG data just written as the sheet's file, when that file
     // holds it, with the picture's size.
     std::function<void(uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height)> sheetWritten;
+    // Where the conversion of the next PNG file runs ahead; null: none does.
+    ConversionAhead* ahead = nullptr;
 };
 
-RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options = {});
+// Converts the PNG file `name` into the sheet of record `id`.  With `next`
+// (the next PNG file, already written) and `options.ahead`, the next
+// file's conversion starts as soon as this one's converter has ended.
+RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options = {},
+                      const char* next = nullptr);
+
+// Waits for a conversion started ahead and removes its file, if one runs.
+void DropConversionAhead(ConversionAhead* ahead);
 
 // The directory this copy of the tool takes its converter from: the tool's
 // own directory when png2pnm.exe lies beside it (a build directory), the

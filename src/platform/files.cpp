@@ -161,6 +161,12 @@ bool ListDirectoryNames(const char* path, std::vector<std::string>* names)
     return complete;
 }
 
+bool PathMayExist(const char* path)
+{
+    struct stat info{};
+    return lstat(path, &info) == 0 || errno != ENOENT;
+}
+
 bool IsPlainDirectory(const char* path)
 {
     struct stat info{};

@@ -71,6 +71,11 @@ bool FinishOutputFile(OutputFile file);
 // false when the directory cannot be read.
 bool ListDirectoryNames(const char* path, std::vector<std::string>* names);
 
+// True unless the system says that nothing of that name exists (a symbolic
+// link counts, whatever it points to; so does a name that cannot be looked
+// up for another reason).
+bool PathMayExist(const char* path);
+
 // True when path names a directory (a symbolic link is followed).
 bool IsDirectoryPath(const char* path);
 
@@ -100,3 +105,7 @@ int64_t TellFile(FILE* file);
 // goes back into `pattern`.  Gives the descriptor, or -1.  The file gets the
 // permissions of any newly created file.
 int CreateTemporaryFile(std::string* pattern);
+
+// CreateTemporaryFile for a name that another program is to write: the new
+// empty file is closed at once.  False when none could be made.
+bool CreateEmptyTemporaryFile(std::string* pattern);

@@ -127,3 +127,9 @@ bool FinishOutputFile(OutputFile file)
     }
     return true;
 }
+
+bool CreateEmptyTemporaryFile(std::string* pattern)
+{
+    const int fd = CreateTemporaryFile(pattern);
+    return fd >= 0 && CloseDescriptor(fd);
+}

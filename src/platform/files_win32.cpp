@@ -181,6 +181,15 @@ int CreateTemporaryFile(std::string* pattern)
     return -1;
 }
 
+bool PathMayExist(const char* path)
+{
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 bool IsPlainDirectory(const char* path)
 {
     const DWORD attributes = GetFileAttributesA(path);

@@ -1,6 +1,7 @@
 // Starting a helper program and waiting for it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,29 @@ struct ProgramOutcome {
 // `args` (args[0] included) and no shell, and waits without a time limit for
 // it to end.
 ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args);
+
+// A program started to run beside this one, its standard output and error
+// caught in an unnamed temporary file instead of shown.  Dropped before
+// WaitForQuietProgram, it still waits for the program's end.
+struct QuietProgramState;
+struct QuietProgram {
+    QuietProgram();
+    QuietProgram(QuietProgram&&) noexcept;
+    QuietProgram& operator=(QuietProgram&&) noexcept;
+    ~QuietProgram();
+    std::unique_ptr<QuietProgramState> state;  // null: nothing was started
+};
+
+// Starts the program file `path` as RunProgramAndWait does, with its output
+// caught, and does not wait.  Nothing is flushed: nothing of the program
+// reaches this program's streams.  A program that cannot be started, or
+// whose output has nowhere to go, gives a QuietProgram without state.
+QuietProgram StartQuietProgram(const char* path, const std::vector<std::string>& args);
+
+// Waits without a time limit for a program StartQuietProgram started, and
+// tells how it ended and whether it wrote any output (`printed`).  A
+// program that was not started ended kNotStarted.
+ProgramOutcome WaitForQuietProgram(QuietProgram program, bool* printed);
 
 // The directory holding the running program's own file, without a trailing
 // separator but for a root directory ("/", "C:\"); empty when the system

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "platform/native_files.h"
 
@@ -75,37 +77,24 @@ std::string SystemMessage(DWORD error)
 
 }  // namespace
 
-ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args)
+namespace {
+
+ProgramOutcome NotStarted(DWORD error)
 {
-    std::string line = QuoteCommandLine(args);
-
-    // What we printed so far must precede whatever the program prints.
-    std::fflush(nullptr);
-
-    // With the program file given, CreateProcess does not search for it: a
-    // name with a directory part ("./png2pnm.exe") means that directory only.
     ProgramOutcome outcome;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (CreateProcessA(path, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) ==
-        0) {
-        const DWORD error = GetLastError();
-        outcome.code = static_cast<int>(error);
-        outcome.reason = SystemMessage(error);
-        return outcome;
-    }
-    CloseHandle(process.hThread);
+    outcome.code = static_cast<int>(error);
+    outcome.reason = SystemMessage(error);
+    return outcome;
+}
+
+// Waits for the process and tells how it ended.
+ProgramOutcome WaitForProcess(HANDLE process)
+{
     DWORD status = 0;
-    const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                        GetExitCodeProcess(process.hProcess, &status) != 0;
-    const DWORD error = GetLastError();
-    CloseHandle(process.hProcess);
-    if (!waited) {
-        outcome.code = static_cast<int>(error);
-        outcome.reason = SystemMessage(error);
-        return outcome;
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || GetExitCodeProcess(process, &status) == 0) {
+        return NotStarted(GetLastError());
     }
+    ProgramOutcome outcome;
     // Status codes from 0xC0000000 up are the exceptions that ended it (an
     // access violation is 0xC0000005), the counterpart of a signal.
     if (status >= 0xC0000000u) {
@@ -118,6 +107,109 @@ ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string
     }
     outcome.end = ProgramEnd::kExited;
     outcome.code = static_cast<int>(status);
+    return outcome;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string>& args)
+{
+    std::string line = QuoteCommandLine(args);
+
+    // What we printed so far must precede whatever the program prints.
+    std::fflush(nullptr);
+
+    // With the program file given, CreateProcess does not search for it: a
+    // name with a directory part ("./png2pnm.exe") means that directory only.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(path, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) ==
+        0) {
+        return NotStarted(GetLastError());
+    }
+    CloseHandle(process.hThread);
+    const ProgramOutcome outcome = WaitForProcess(process.hProcess);
+    CloseHandle(process.hProcess);
+    return outcome;
+}
+
+struct QuietProgramState {
+    QuietProgramState() = default;
+    QuietProgramState(const QuietProgramState&) = delete;
+    QuietProgramState& operator=(const QuietProgramState&) = delete;
+    ~QuietProgramState()
+    {
+        if (process != nullptr) {
+            WaitForSingleObject(process, INFINITE);
+            CloseHandle(process);
+        }
+        if (output != INVALID_HANDLE_VALUE) {
+            CloseHandle(output);
+        }
+    }
+
+    HANDLE process = nullptr;                // until waited for
+    HANDLE output = INVALID_HANDLE_VALUE;    // the file the program's output goes to
+};
+
+QuietProgram::QuietProgram() = default;
+QuietProgram::QuietProgram(QuietProgram&&) noexcept = default;
+QuietProgram& QuietProgram::operator=(QuietProgram&&) noexcept = default;
+QuietProgram::~QuietProgram() = default;
+
+QuietProgram StartQuietProgram(const char* path, const std::vector<std::string>& args)
+{
+    auto state = std::make_unique<QuietProgramState>();
+    // A file of the temporary directory that the system deletes when its
+    // last handle closes; the child inherits the handle as its standard
+    // output and error.
+    char directory[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory || GetTempFileNameA(directory, "mvx", 0, name) == 0) {
+        return {};
+    }
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    state->output = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr);
+    if (state->output == INVALID_HANDLE_VALUE) {
+        DeleteFileA(name);
+        return {};
+    }
+    std::string line = QuoteCommandLine(args);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = state->output;
+    startup.hStdError = state->output;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(path, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) ==
+        0) {
+        return {};
+    }
+    CloseHandle(process.hThread);
+    state->process = process.hProcess;
+    QuietProgram program;
+    program.state = std::move(state);
+    return program;
+}
+
+ProgramOutcome WaitForQuietProgram(QuietProgram program, bool* printed)
+{
+    *printed = false;
+    if (program.state == nullptr) {
+        return NotStarted(ERROR_INVALID_HANDLE);
+    }
+    const ProgramOutcome outcome = WaitForProcess(program.state->process);
+    CloseHandle(program.state->process);
+    program.state->process = nullptr;
+    LARGE_INTEGER size{};
+    *printed = GetFileSizeEx(program.state->output, &size) == 0 || size.QuadPart > 0;
     return outcome;
 }
 

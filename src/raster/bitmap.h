@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <new>
 
 // Largest side a picture bound for or coming from a JPEG file may have:
@@ -18,13 +19,16 @@ inline constexpr int32_t kMaxImageSide = 65500;
 // most that its 32-bit size fields can state.
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
+// Without default values, so that pixels allocated for overwriting are left
+// as they are: FPixel{} and TryAllocateZeroed give zeros.
 struct FPixel {
-    uint8_t blue = 0;
-    uint8_t green = 0;
-    uint8_t red = 0;
-    uint8_t alpha = 0;
+    uint8_t blue;
+    uint8_t green;
+    uint8_t red;
+    uint8_t alpha;
 };
 static_assert(sizeof(FPixel) == 4, "an FPixel is one 32-bit unit");
+static_assert(std::is_trivially_default_constructible_v<FPixel>, "pixels for overwriting are not cleared");
 
 // `count` zeroed elements, or null when the memory cannot be had: a picture
 // too large for the machine is refused with a message, never ended by an

@@ -52,6 +52,18 @@ std::string Listing(const std::string& name, uint32_t id = 0x1f)
     return line;
 }
 
+// Two sheets, "a.png" and `second`, with the file `between` between them: the
+// second sheet's converter may run ahead, while the first sheet is written.
+void WriteTwoSheetContainer(const TempDir& dir, const std::string& between, const std::string& second)
+{
+    Bytes bytes = ContainerHeader();
+    AppendRecord(&bytes, 2, DirectoryData({{"a.png", 0x1a}, {between, 0x30}, {second, 0x1b}}));
+    AppendRecord(&bytes, 0x1a, Bytes{0x89, 'P', 'N', 'G'});
+    AppendRecord(&bytes, 0x30, BytesOf("between"));
+    AppendRecord(&bytes, 0x1b, Bytes{0x89, 'P', 'N', 'G', 'b'});
+    ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
+}
+
 }  // namespace
 
 TEST(PngConversion, LeavesTheSheetJpegAndThePictureFileOnly)
@@ -205,4 +217,63 @@ TEST(PngConversion, APictureThatCannotBeHeldEndsTheRunWithItsMessage)
                        "cannot be held in memory\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(FileExists(dir.File("0000001f.jpg")));
+}
+
+// Whether or not the second sheet is converted ahead of its turn (not when
+// its converter prints, nor when it is the first sheet's file under another
+// spelling), the lines come in their order and the files are those of a run
+// that converts each sheet at its turn.
+TEST(PngConversion, TheNextSheetGivesTheLinesAndFilesOfItsTurn)
+{
+    struct Case {
+        const char* what;
+        std::string second;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"silent", "b.png", ""},
+        {"speaking", "b.png", "converter says hello "},
+        {"same_file", "./a.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        InstallFixtureConverter(dir, kTwoByOne, c.says);
+        WriteTwoSheetContainer(dir, "x.txt", c.second);
+        ToolResult run = RunExtractor(dir.path(), {"c.bin"});
+        EXPECT_NE(run.out.find(Listing("a.png", 0x1a) + "a.png converting..." + c.says + "done\n" +
+                               Listing("x.txt", 0x30) + Listing(c.second, 0x1b) + c.second + " converting..." +
+                               c.says + "done\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
+        std::vector<std::string> files{"$$tmp$$.$$$", "0000001a.jpg", "0000001b.jpg", "args.txt", "c.bin",
+                                       "fixture.pnm", "png2pnm.exe"};
+        if (!c.says.empty()) {
+            files.push_back("says.txt");
+        }
+        files.push_back("x.txt");
+        EXPECT_EQ(ListDirectory(dir.path()), files);
+        EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), kTwoByOne);
+    }
+}
+
+// A run that ends before the second sheet's turn leaves nothing of that
+// sheet, though its file and its conversion may have been started ahead.
+TEST(PngConversion, ARunThatEndsBeforeTheNextSheetsTurnLeavesNothingOfIt)
+{
+    TempDir dir;
+    InstallFixtureConverter(dir, kTwoByOne);
+    // The file between the sheets cannot be created: a directory has its name.
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("x.txt")));
+    WriteTwoSheetContainer(dir, "x.txt", "b.png");
+    ToolResult run = RunExtractor(dir.path(), {"c.bin"});
+    const std::string end = "a.png converting...done\n" + Listing("x.txt", 0x30);
+    ASSERT_GE(run.out.size(), end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
+    EXPECT_EQ(run.err, "Cannot create file x.txt\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"$$tmp$$.$$$", "0000001a.jpg", "args.txt", "c.bin",
+                                                                   "fixture.pnm", "png2pnm.exe", "x.txt"}));
+    EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), kTwoByOne);
 }

@@ -255,6 +255,14 @@ TEST(PngConversion, TheNextSheetGivesTheLinesAndFilesOfItsTurn)
         files.push_back("x.txt");
         EXPECT_EQ(ListDirectory(dir.path()), files);
         EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), kTwoByOne);
+        // The silent converter's last run was the one ahead, into a file of
+        // its own.
+        const std::string args = ReadFileText(dir.File("args.txt"));
+        const std::string ahead = "png2pnm.exe\nb.png\n$$tmp$$.";
+        if (c.says.empty() && c.second == "b.png") {
+            EXPECT_EQ(args.substr(0, ahead.size()), ahead);
+            EXPECT_NE(args, ahead + "$$$\n");
+        }
     }
 }
 

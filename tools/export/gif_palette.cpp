@@ -17,7 +17,10 @@ constexpr size_t kTableSlots = 2 * kMaxCountedColours;
 // From this many bits dropped on, the colours are few enough to have a slot
 // each, found from the bits kept (at most 2^15 slots): sprites with noise in
 // their low bits end up there, and their every pixel is counted and mapped
-// without a search.
+// without a search.  The first merge goes straight there: the sprites
+// measured that overflowed the exact count overflowed one and two bits
+// dropped too, and counting them a step at a time took a fifth of the
+// counting.
 constexpr int kDirectFromBits = 3;
 // libimagequant's speed, 1 (best) to 10 (fastest): on the sprites measured
 // the palettes came out the same at 10 as at 8, and sooner.  (Its slower
@@ -91,13 +94,14 @@ inline void Place(ColourCounts* counts, uint32_t key, uint64_t count)
     counts->counts[at] = static_cast<uint32_t>(std::min<uint64_t>(sum, std::numeric_limits<uint32_t>::max()));
 }
 
-// The same table with one more bit of each channel dropped (the first time:
-// an empty table).
+// The same table with more bits of each channel dropped: kDirectFromBits
+// after the exact count, one more after that (the first time: an empty
+// table).
 void Merge(ColourCounts* counts)
 {
     ColourCounts old = std::move(*counts);
     *counts = ColourCounts{};
-    counts->droppedBits = old.keys.empty() ? 0 : old.droppedBits + 1;
+    counts->droppedBits = old.keys.empty() ? 0 : std::max(old.droppedBits + 1, kDirectFromBits);
     counts->keys.assign(SlotsFor(counts->droppedBits), 0);
     counts->counts.assign(SlotsFor(counts->droppedBits), 0);
     for (size_t i = 0; i < old.keys.size(); ++i) {
@@ -115,6 +119,25 @@ void Insert(ColourCounts* counts, uint32_t rgb, uint64_t count)
         Merge(counts);
     }
     Place(counts, KeyOf(rgb, counts->droppedBits), count);
+}
+
+// The index of the palette colour (three bytes each) nearest to `colour`, by
+// the sum of the squared differences of its channels.
+unsigned char NearestColour(const std::vector<unsigned char>& rgb, const liq_color& colour)
+{
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = int{rgb[i]} - colour.r;
+        const int g = int{rgb[i + 1]} - colour.g;
+        const int b = int{rgb[i + 2]} - colour.b;
+        const int distance = r * r + g * g + b * b;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i / 3);
+        }
+    }
+    return static_cast<unsigned char>(best);
 }
 
 std::string LiqError(const char* what, liq_error code)
@@ -189,13 +212,11 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
         *error = "cannot start the palette library";
         return false;
     }
-    // The colours counted, in slot order: the histogram's entries, and then
-    // one row of pixels that libimagequant maps onto the palette.
+    // The colours counted, in slot order: the histogram's entries, each of
+    // which then takes its nearest palette colour.
     std::vector<liq_histogram_entry> entries;
-    std::vector<liq_color> row;
     std::vector<size_t> slots;
     entries.reserve(colours.used);
-    row.reserve(colours.used);
     slots.reserve(colours.used);
     for (size_t i = 0; i < colours.keys.size(); ++i) {
         const uint32_t key = colours.keys[i];
@@ -203,7 +224,6 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
             const liq_color colour{static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 8),
                                    static_cast<unsigned char>(key), 255};
             entries.push_back(liq_histogram_entry{colour, colours.counts[i]});
-            row.push_back(colour);
             slots.push_back(i);
         }
     }
@@ -224,18 +244,6 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
         *error = LiqError("the palette library made no palette", quantized);
         return false;
     }
-    liq_set_dithering_level(result.get(), 0.0F);
-    const Liq<liq_image> image(liq_image_create_rgba(attr.get(), row.data(), static_cast<int>(row.size()), 1, 0.0));
-    if (image == nullptr) {
-        *error = "cannot hand the colours to the palette library";
-        return false;
-    }
-    std::vector<unsigned char> nearest(row.size());
-    const liq_error mapped = liq_write_remapped_image(result.get(), image.get(), nearest.data(), nearest.size());
-    if (mapped != LIQ_OK) {
-        *error = LiqError("the palette library could not map the colours", mapped);
-        return false;
-    }
     const liq_palette* chosen = liq_get_palette(result.get());
     const unsigned count = std::min<unsigned>(chosen->count, kGifColours);
     for (unsigned i = 0; i < count; ++i) {
@@ -243,9 +251,10 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
         palette->rgb.push_back(chosen->entries[i].g);
         palette->rgb.push_back(chosen->entries[i].b);
     }
+    // Each colour counted takes its nearest palette colour.
     palette->index.assign(colours.keys.size(), 0);
     for (size_t i = 0; i < slots.size(); ++i) {
-        palette->index[slots[i]] = static_cast<unsigned char>(std::min<unsigned>(nearest[i], count - 1));
+        palette->index[slots[i]] = NearestColour(palette->rgb, entries[i].color);
     }
     return true;
 }

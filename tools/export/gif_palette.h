@@ -1,8 +1,9 @@
 // One palette for many pictures: the opaque colours of every picture are
 // counted, libimagequant makes a palette of at most kGifColours colours from
-// the counts and gives each counted colour its nearest palette colour, and
-// every pixel then takes the palette colour of its own colour, without
-// dithering, so that what stays still in an animation stays still in its GIF.
+// the counts, each counted colour takes its nearest palette colour (by the
+// squared differences of its channels), and every pixel then takes the
+// palette colour of its own colour, without dithering, so that what stays
+// still in an animation stays still in its GIF.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,11 @@ inline constexpr int kGifColours = 255;
 
 // How often each opaque colour occurs.  Colours are counted exactly while
 // there are fewer than kMaxCountedColours of them; at that many, each
-// channel's low bits are dropped, one more at a time, and the colours that
-// then agree are counted as one, the middle of what they stand for
-// (libimagequant does the same with the pictures it reads itself).  So the
-// palette's work stays small, and pictures of few colours keep them exactly.
+// channel's three low bits are dropped, and one more each time the colours
+// reach that many again, and the colours that then agree are counted as
+// one, the middle of what they stand for (libimagequant does the same with
+// the pictures it reads itself).  So the palette's work stays small, and
+// pictures of few colours keep them exactly.
 inline constexpr size_t kMaxCountedColours = size_t{1} << 11;
 
 struct ColourCounts {

@@ -121,23 +121,53 @@ void Insert(ColourCounts* counts, uint32_t rgb, uint64_t count)
     Place(counts, KeyOf(rgb, counts->droppedBits), count);
 }
 
-// The index of the palette colour (three bytes each) nearest to `colour`, by
-// the sum of the squared differences of its channels.
-unsigned char NearestColour(const std::vector<unsigned char>& rgb, const liq_color& colour)
+// The palette's colours in order of their red channel, for a search that
+// leaves out every colour whose red alone is farther than the nearest found.
+struct PaletteByRed {
+    std::vector<uint32_t> colours;  // red << 24 | green << 16 | blue << 8 | index
+};
+
+PaletteByRed SortByRed(const std::vector<unsigned char>& rgb)
 {
-    int best = 0;
-    int bestDistance = std::numeric_limits<int>::max();
+    PaletteByRed palette;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = int{rgb[i]} - colour.r;
-        const int g = int{rgb[i + 1]} - colour.g;
-        const int b = int{rgb[i + 2]} - colour.b;
-        const int distance = r * r + g * g + b * b;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = static_cast<int>(i / 3);
-        }
+        palette.colours.push_back(uint32_t{rgb[i]} << 24 | uint32_t{rgb[i + 1]} << 16 | uint32_t{rgb[i + 2]} << 8 |
+                                  static_cast<uint32_t>(i / 3));
     }
-    return static_cast<unsigned char>(best);
+    std::sort(palette.colours.begin(), palette.colours.end());
+    return palette;
+}
+
+// The index of the palette colour nearest to `colour` by the sum of the
+// squared differences of its channels; of equally near ones, the lowest.
+unsigned char NearestColour(const PaletteByRed& palette, const liq_color& colour)
+{
+    const std::vector<uint32_t>& colours = palette.colours;
+    int bestDistance = std::numeric_limits<int>::max();
+    uint32_t bestIndex = 0;
+    const auto consider = [&](uint32_t entry) {
+        const int r = static_cast<int>(entry >> 24) - colour.r;
+        if (r * r > bestDistance) {
+            return false;
+        }
+        const int g = static_cast<int>(entry >> 16 & 0xFFu) - colour.g;
+        const int b = static_cast<int>(entry >> 8 & 0xFFu) - colour.b;
+        const int distance = r * r + g * g + b * b;
+        const uint32_t index = entry & 0xFFu;
+        if (distance < bestDistance || (distance == bestDistance && index < bestIndex)) {
+            bestDistance = distance;
+            bestIndex = index;
+        }
+        return true;
+    };
+    // Outwards from the first colour whose red is not below the colour's.
+    const size_t start = static_cast<size_t>(
+        std::lower_bound(colours.begin(), colours.end(), uint32_t{colour.r} << 24) - colours.begin());
+    for (size_t i = start; i < colours.size() && consider(colours[i]); ++i) {
+    }
+    for (size_t i = start; i > 0 && consider(colours[i - 1]); --i) {
+    }
+    return static_cast<unsigned char>(bestIndex);
 }
 
 std::string LiqError(const char* what, liq_error code)
@@ -252,9 +282,10 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
         palette->rgb.push_back(chosen->entries[i].b);
     }
     // Each colour counted takes its nearest palette colour.
+    const PaletteByRed byRed = SortByRed(palette->rgb);
     palette->index.assign(colours.keys.size(), 0);
     for (size_t i = 0; i < slots.size(); ++i) {
-        palette->index[slots[i]] = NearestColour(palette->rgb, entries[i].color);
+        palette->index[slots[i]] = NearestColour(byRed, entries[i].color);
     }
     return true;
 }

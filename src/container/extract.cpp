@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/le.h"
@@ -60,12 +61,31 @@ EntryWrite WriteEntryFile(FILE* container, const RecordInfo& record, const char*
     return FinishOutputFile(std::move(out)) ? EntryWrite::kWritten : EntryWrite::kNotWritten;
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b)
+bool SameLetters(char x, char y)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
 }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetters);
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && SameNameIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The part of a name after its last directory separator.
+std::string LastPart(const std::string& name)
+{
+    const size_t last = name.find_last_of("/\\");
+    return last == std::string::npos ? name : name.substr(last + 1);
+}
+
+// The names of the converter's output begin so, the fresh ones of runs ahead
+// included.
+constexpr std::string_view kConverterOutputPrefix = "$$tmp$$.";
 
 // The next PNG file of the directory, written before its turn.
 struct FileAhead {
@@ -90,16 +110,19 @@ bool WriteNextPngAhead(FILE* container, const RecordTable& table, int64_t direct
             return false;
         }
         if (!IsPngName(next)) {
+            // Nor ahead of a file that could take the place of the fresh
+            // file a converter run ahead writes into ("$$tmp$$.XXXXXX").
+            if (StartsIgnoringCase(LastPart(entry.name), kConverterOutputPrefix)) {
+                return false;
+            }
             continue;
         }
         const std::string path = NativePath(next);
         // Not in another directory, not this PNG file under another
         // spelling ("./A.PNG"), which its conversion removes, and no file
         // of that name yet, so that taking it back leaves things as they were.
-        const size_t last = name.find_last_of("/\\");
-        const std::string lastPart = last == std::string::npos ? name : name.substr(last + 1);
-        if (entry.name.find_first_of("/\\") != std::string::npos || SameNameIgnoringCase(entry.name, lastPart) ||
-            PathMayExist(path.c_str())) {
+        if (entry.name.find_first_of("/\\") != std::string::npos ||
+            SameNameIgnoringCase(entry.name, LastPart(name)) || PathMayExist(path.c_str())) {
             return false;
         }
         uint64_t copied = 0;

@@ -1,6 +1,7 @@
 // PNG files of a container run through a stand-in converter: a small program
 // installed as "png2pnm.exe" that writes a fixed picture and notes its
 // arguments.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -220,48 +221,60 @@ TEST(PngConversion, APictureThatCannotBeHeldEndsTheRunWithItsMessage)
 }
 
 // Whether or not the second sheet is converted ahead of its turn (not when
-// its converter prints, nor when it is the first sheet's file under another
-// spelling), the lines come in their order and the files are those of a run
-// that converts each sheet at its turn.
+// its converter prints, when it is the first sheet's file under another
+// spelling, or when the file between could take the place of the converter's
+// fresh output), the lines come in their order and the files are those of a
+// run that converts each sheet at its turn.
 TEST(PngConversion, TheNextSheetGivesTheLinesAndFilesOfItsTurn)
 {
     struct Case {
         const char* what;
+        std::string between;
         std::string second;
         std::string says;
+        bool ahead;  // the second sheet's converter runs ahead
     };
     const Case cases[] = {
-        {"silent", "b.png", ""},
-        {"speaking", "b.png", "converter says hello "},
-        {"same_file", "./a.png", ""},
+        {"silent", "x.txt", "b.png", "", true},
+        {"speaking", "x.txt", "b.png", "converter says hello ", false},
+        {"same_file", "x.txt", "./a.png", "", false},
+        {"output_name_between", "$$TMP$$.abcdef", "b.png", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         InstallFixtureConverter(dir, kTwoByOne, c.says);
-        WriteTwoSheetContainer(dir, "x.txt", c.second);
+        WriteTwoSheetContainer(dir, c.between, c.second);
         ToolResult run = RunExtractor(dir.path(), {"c.bin"});
         EXPECT_NE(run.out.find(Listing("a.png", 0x1a) + "a.png converting..." + c.says + "done\n" +
-                               Listing("x.txt", 0x30) + Listing(c.second, 0x1b) + c.second + " converting..." +
+                               Listing(c.between, 0x30) + Listing(c.second, 0x1b) + c.second + " converting..." +
                                c.says + "done\n"),
                   std::string::npos)
             << run.out;
         EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
         std::vector<std::string> files{"$$tmp$$.$$$", "0000001a.jpg", "0000001b.jpg", "args.txt", "c.bin",
-                                       "fixture.pnm", "png2pnm.exe"};
+                                       "fixture.pnm", "png2pnm.exe", c.between};
         if (!c.says.empty()) {
             files.push_back("says.txt");
         }
-        files.push_back("x.txt");
+        std::sort(files.begin(), files.end());
         EXPECT_EQ(ListDirectory(dir.path()), files);
         EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), kTwoByOne);
-        // The silent converter's last run was the one ahead, into a file of
-        // its own.
+        EXPECT_EQ(ReadFileText(dir.File(c.between)), "between");
+        // The converter's last run names the file it wrote: a fresh one when
+        // it ran ahead.
+        std::string passed = c.second;
+        if (OnWindows()) {
+            std::replace(passed.begin(), passed.end(), '/', '\\');
+        }
         const std::string args = ReadFileText(dir.File("args.txt"));
-        const std::string ahead = "png2pnm.exe\nb.png\n$$tmp$$.";
-        if (c.says.empty() && c.second == "b.png") {
-            EXPECT_EQ(args.substr(0, ahead.size()), ahead);
-            EXPECT_NE(args, ahead + "$$$\n");
+        const std::string fresh = "png2pnm.exe\n" + passed + "\n$$tmp$$.";
+        const std::string atItsTurn = fresh + "$$$\n";
+        if (c.ahead) {
+            EXPECT_EQ(args.substr(0, fresh.size()), fresh);
+            EXPECT_NE(args, atItsTurn);
+        } else {
+            EXPECT_EQ(args, atItsTurn);
         }
     }
 }

@@ -1,0 +1,197 @@
+#include "export/encode/png_frame.h"
+
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+// Where the compiler can pick a function's code by the processor it runs on,
+// the row filters come in a second, wider form for processors with AVX2.
+#if defined(MORVANE_TARGET_CLONES)
+#define MORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MORVANE_VECTOR_CLONES
+#endif
+
+namespace {
+
+// The compressor: ISA-L's igzip at level 1, hashed matches with Huffman
+// codes made for each block.  On noisy sprites it runs about two and a half
+// times as fast as libdeflate's fastest level, for about 2 % more bytes (and
+// an atlas, whose rows run through many frames, stays smaller than its
+// frames).  libdeflate's higher levels find more short matches that cost
+// more than the bytes they replace.
+constexpr int kCompressionLevel = 1;
+constexpr size_t kLevelBufferSize = ISAL_DEF_LVL1_DEFAULT;
+
+// The filters tried on each row besides None: Sub, Up and Paeth.  Average
+// made no frame of the sprites measured smaller, and costs a fifth of the
+// trials.
+constexpr int kTriedFilters[] = {1, 2, 4};
+
+void AppendBe32(std::vector<unsigned char>* out, uint32_t value)
+{
+    out->push_back(static_cast<unsigned char>(value >> 24));
+    out->push_back(static_cast<unsigned char>(value >> 16));
+    out->push_back(static_cast<unsigned char>(value >> 8));
+    out->push_back(static_cast<unsigned char>(value));
+}
+
+// A chunk whose type and data are already at out[start..]: its length before
+// them, its CRC after.
+void AppendChunk(std::vector<unsigned char>* out, const char* type, const unsigned char* data, size_t size)
+{
+    AppendBe32(out, static_cast<uint32_t>(size));
+    const size_t typeAt = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data, data + size);
+    AppendBe32(out, static_cast<uint32_t>(libdeflate_crc32(0, out->data() + typeAt, size + 4)));
+}
+
+// Without branches, so that the loop over a row vectorises.
+inline unsigned char Paeth(int a, int b, int c)
+{
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int nearer = pb <= pc ? b : c;
+    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : nearer);
+}
+
+// Gives each byte of row `row` filtered with `filter` (None, Sub, Up, or
+// Paeth for any other) to take(i, byte).  Each filter has a loop of its own,
+// which the compiler vectorises.
+template <typename Take>
+inline void Filtered(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp,
+                     Take take)
+{
+    const size_t head = std::min(bpp, stride);
+    switch (filter) {
+    case 0:
+        for (size_t i = 0; i < stride; ++i) {
+            take(i, row[i]);
+        }
+        break;
+    case 1:
+        for (size_t i = 0; i < head; ++i) {
+            take(i, row[i]);
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - row[i - bpp]));
+        }
+        break;
+    case 2:
+        for (size_t i = 0; i < stride; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - up[i]));
+        }
+        break;
+    default:
+        for (size_t i = 0; i < head; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - up[i]));
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            take(i, static_cast<unsigned char>(row[i] - Paeth(row[i - bpp], up[i], up[i - bpp])));
+        }
+        break;
+    }
+}
+
+// The sum of the row's filtered bytes taken as signed, the usual guess at
+// which filter compresses best; nothing is written.
+MORVANE_VECTOR_CLONES
+uint32_t FilterCost(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp)
+{
+    uint32_t sum = 0;
+    Filtered(filter, row, up, stride, bpp, [&sum](size_t, unsigned char value) {
+        const auto negated = static_cast<unsigned char>(-value);
+        sum += value < negated ? value : negated;
+    });
+    return sum;
+}
+
+// The row filtered into out[1..stride], the filter type in out[0].
+MORVANE_VECTOR_CLONES
+void FilterRow(int filter, const unsigned char* row, const unsigned char* up, size_t stride, size_t bpp,
+               unsigned char* out)
+{
+    out[0] = static_cast<unsigned char>(filter);
+    unsigned char* to = out + 1;
+    Filtered(filter, row, up, stride, bpp, [to](size_t i, unsigned char value) { to[i] = value; });
+}
+
+}  // namespace
+
+bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
+                    std::vector<unsigned char>* png)
+{
+    const size_t bpp = static_cast<size_t>(channels);
+    const size_t stride = bpp * width;
+    // The filtered rows and the compressed stream are written whole before
+    // they are read: their buffers are not cleared first.
+    const size_t filteredSize = (stride + 1) * height;
+    const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
+    std::vector<unsigned char> zeros(stride, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* row = pixels + stride * y;
+        // Above the first row every filter sees zeros.
+        const unsigned char* up = y > 0 ? row - stride : zeros.data();
+        int best = 0;
+        uint32_t bestCost = FilterCost(0, row, up, stride, bpp);
+        // A row of zeros (the empty margins of a sprite, the room between an
+        // atlas's frames) costs nothing unfiltered, and nothing beats that.
+        for (const int filter : bestCost == 0 ? std::span<const int>() : std::span<const int>(kTriedFilters)) {
+            const uint32_t cost = FilterCost(filter, row, up, stride, bpp);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = filter;
+            }
+        }
+        FilterRow(best, row, up, stride, bpp, filtered.get() + (stride + 1) * y);
+    }
+    // At worst the data is stored as it is, in blocks of up to 65,535 bytes
+    // with 5 bytes of head each, after the zlib header.
+    const size_t bound = filteredSize + filteredSize / 64 + 1024;
+    if (bound > UINT32_MAX) {
+        return false;
+    }
+    const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
+    // A compressor and buffers of its own for each picture: no thread keeps
+    // objects with destructors, which the Windows runtime may run after it
+    // has let go of the thread's storage (a crash at exit, seen under Wine).
+    // The allocator hands the same blocks back from one picture to the next.
+    const auto levelBuffer = std::make_unique_for_overwrite<uint8_t[]>(kLevelBufferSize);
+    const auto stream = std::make_unique_for_overwrite<isal_zstream>();
+    isal_deflate_init(stream.get());
+    stream->level = kCompressionLevel;
+    stream->level_buf = levelBuffer.get();
+    stream->level_buf_size = static_cast<uint32_t>(kLevelBufferSize);
+    stream->gzip_flag = IGZIP_ZLIB;
+    stream->end_of_stream = 1;
+    stream->flush = NO_FLUSH;
+    stream->next_in = filtered.get();
+    stream->avail_in = static_cast<uint32_t>(filteredSize);
+    stream->next_out = zlib.get();
+    stream->avail_out = static_cast<uint32_t>(bound);
+    if (isal_deflate_stateless(stream.get()) != COMP_OK) {
+        return false;
+    }
+    const size_t packed = stream->total_out;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png->assign(kSignature, kSignature + 8);
+    png->reserve(packed + 64);
+    std::vector<unsigned char> header;
+    AppendBe32(&header, width);
+    AppendBe32(&header, height);
+    header.push_back(8);
+    header.push_back(channels == 4 ? 6 : 2);
+    header.push_back(0);
+    header.push_back(0);
+    header.push_back(0);
+    AppendChunk(png, "IHDR", header.data(), header.size());
+    AppendChunk(png, "IDAT", zlib.get(), packed);
+    AppendChunk(png, "IEND", nullptr, 0);
+    return true;
+}

@@ -1,0 +1,156 @@
+#include "export/export_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "common/le.h"
+#include "export/anim_export.h"
+#include "export/output/entries.h"
+#include "export/output/export_page.h"
+#include "export/frame_export.h"
+#include "export/input/tables.h"
+#include "page/manifest_page.h"
+
+namespace {
+
+int Refuse(const std::string& container, const std::string& message)
+{
+    std::fprintf(stderr, "morvane-export: %s: %s\n", container.c_str(), message.c_str());
+    return 1;
+}
+
+// The name of the container file without its directory.
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Width and height from a PNG file's header, for a sheet no frame needed.
+bool PngHeaderSize(const RecordData& record, uint32_t* width, uint32_t* height)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const unsigned char kHeader[4] = {'I', 'H', 'D', 'R'};
+    if (record.size < 24 || !std::equal(kSignature, kSignature + 8, record.data) ||
+        !std::equal(kHeader, kHeader + 4, record.data + 12)) {
+        return false;
+    }
+    const unsigned char* field = record.data + 16;
+    *width = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
+    field += 4;
+    *height = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
+    return true;
+}
+
+size_t AnimationCount(const std::vector<PlannedFrame>& plan)
+{
+    std::set<uint32_t> animations;
+    for (const PlannedFrame& frame : plan) {
+        animations.insert(frame.animation);
+    }
+    return animations.size();
+}
+
+}  // namespace
+
+int ExportContainer(const std::string& container, const std::string& outDir, const ExportSettings& settings,
+                    WorkerPool* pool)
+{
+    ContainerInput input;
+    std::string error;
+    if (!OpenContainerInput(container, &input, &error)) {
+        return Refuse(container, error);
+    }
+    OutputDir dir;
+    if (!OpenOutputDir(outDir, settings.force, &dir, &error)) {
+        return Refuse(container, error);
+    }
+    Progress progress = StartProgress(!settings.quiet, 0);
+    Problems problems{container, &progress, {}};
+    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
+
+    const OptionTables tables = WriteEntries(&context);
+    AnimationsUnderWay animations;
+    {
+        // The plan and the index go once the frames are written.
+        IndexTable index;
+        const std::vector<PlannedFrame> plan =
+            ReadFramePlan(tables, settings.maxPixels, &index, &problems, &input);
+        // The tables were read whole; what the frames still need of them comes
+        // back page by page, and -IMAGES.OPT goes again as its frames are written.
+        for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
+            ReleaseRecordData(input, *table);
+        }
+        context.frameTable = tables.images;
+        const bool animationFiles = settings.animations || settings.gif || settings.atlas;
+        progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
+        SheetCache sheets(input, settings.sheetBudget);
+        ExportFrames(&context, plan, &sheets, &animations);
+    }
+    ExportAnimations(&context, &animations);
+    ClearProgress(&progress);
+
+    Manifest manifest;
+    manifest.container = BaseName(container);
+    manifest.program = settings.program;
+    manifest.fps = settings.fps;
+    for (auto& [id, sheet] : context.sheets) {
+        RecordData record;
+        if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
+            PngHeaderSize(record, &sheet.width, &sheet.height)) {
+            sheet.sized = true;
+        }
+        manifest.sheets.push_back(sheet);
+    }
+    for (auto& [number, animation] : context.animations) {
+        manifest.animations.push_back(std::move(animation));
+    }
+    manifest.problems = problems.list;
+    // The page comes first, so that the manifest names a page it could not write.
+    if (!WriteExportPage(dir, manifest, &error)) {
+        AddProblem(&problems, kExportPageFile, error);
+        manifest.problems = problems.list;
+    }
+    const std::string json = ManifestJson(manifest);
+    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
+                         &error)) {
+        AddProblem(&problems, kManifestFile, error);
+    }
+    return problems.list.empty() ? 0 : 2;
+}
+
+int ListContainer(const std::string& container, const ExportSettings& settings)
+{
+    ContainerInput input;
+    std::string error;
+    if (!OpenContainerInput(container, &input, &error)) {
+        return Refuse(container, error);
+    }
+    Problems problems{container, nullptr, {}};
+    IndexTable index;
+    const std::vector<PlannedFrame> plan =
+        ReadFramePlan(FindTables(input), settings.maxPixels, &index, &problems, &input);
+    struct Listed {
+        const PlannedFrame* first = nullptr;  // of the lowest number
+        size_t frames = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    std::map<uint32_t, Listed> animations;
+    for (const PlannedFrame& frame : plan) {
+        Listed& listed = animations[frame.animation];
+        if (listed.first == nullptr || frame.number < listed.first->number) {
+            listed.first = &frame;
+        }
+        ++listed.frames;
+        listed.width = std::max(listed.width, frame.record.width);
+        listed.height = std::max(listed.height, frame.record.height);
+    }
+    for (const auto& [number, listed] : animations) {
+        std::printf("%08x\t%.*s\t%zu\t%dx%d\n", number, static_cast<int>(listed.first->record.name.size()),
+                    listed.first->record.name.data(), listed.frames, listed.width, listed.height);
+    }
+    return problems.list.empty() ? 0 : 2;
+}

@@ -1,0 +1,254 @@
+#include "export/frame_export.h"
+
+#include <cstdio>
+#include <deque>
+#include <set>
+#include <unordered_map>
+#include <string>
+#include <utility>
+
+#include "export/encode/png_frame.h"
+
+namespace {
+
+// A batch holds at most this many frames and, beyond its first, at most this
+// many pixels.
+constexpr size_t kBatchFrames = 16;
+constexpr int64_t kBatchPixels = int64_t{1} << 20;
+// How far past a batch the next sheet is looked for, in frames.
+constexpr size_t kSheetLookAhead = 64;
+
+struct FrameResult {
+    bool sheetMissing = false;
+    std::string sheetError;
+    uint32_t sheetWidth = 0;
+    uint32_t sheetHeight = 0;
+    bool encoded = false;
+    std::vector<unsigned char> png;
+    std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
+};
+
+// RGB over black as RGBA with alpha 255.
+std::vector<unsigned char> OpaqueRgba(const std::vector<unsigned char>& rgb)
+{
+    std::vector<unsigned char> rgba(rgb.size() / 3 * 4);
+    for (size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
+        rgba[o] = rgb[i];
+        rgba[o + 1] = rgb[i + 1];
+        rgba[o + 2] = rgb[i + 2];
+        rgba[o + 3] = 255;
+    }
+    return rgba;
+}
+
+FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque, bool keepPixels)
+{
+    FrameResult result;
+    std::shared_ptr<const Sheet> sheet;
+    if (frame.sheetId != 0) {
+        sheet = GetSheet(sheets, frame.sheetId);
+        if (sheet->rgba.empty()) {
+            result.sheetMissing = true;
+            result.sheetError = sheet->error;
+            return result;
+        }
+        result.sheetWidth = sheet->width;
+        result.sheetHeight = sheet->height;
+    }
+    const uint32_t width = static_cast<uint32_t>(frame.record.width);
+    const uint32_t height = static_cast<uint32_t>(frame.record.height);
+    std::vector<unsigned char> rgba = CutFrameRgba(frame.record, sheet.get());
+    sheet.reset();
+    if (opaque) {
+        const std::vector<unsigned char> rgb = OverBlack(rgba, width, height);
+        result.encoded = EncodePngFrame(rgb.data(), width, height, 3, &result.png);
+        if (keepPixels) {
+            result.pixels = OpaqueRgba(rgb);
+        }
+    } else {
+        result.encoded = EncodePngFrame(rgba.data(), width, height, 4, &result.png);
+        if (keepPixels) {
+            result.pixels = std::move(rgba);
+        }
+    }
+    return result;
+}
+
+// Writes a frame made on a worker, or adds its problems.  True when written.
+bool StoreFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
+                std::set<uint32_t>* sheetsReported)
+{
+    const std::string what = "frame " + std::string(frame.record.name);
+    StepProgress(&context->progress);
+    if (result.sheetMissing) {
+        if (sheetsReported->insert(frame.sheetId).second) {
+            AddProblem(&context->problems, "sheet " + HexName(frame.sheetId), result.sheetError);
+        }
+        AddProblem(&context->problems, what,
+                   "left out: its sheet " + HexName(frame.sheetId) + " is missing or cannot be decoded");
+        return false;
+    }
+    if (!result.encoded) {
+        AddProblem(&context->problems, what, "left out: the PNG encoder failed");
+        return false;
+    }
+    const std::string file = FrameFile(frame.animation, frame.number);
+    std::string error;
+    if (!EnsureDirectory(&context->dir, HexName(frame.animation))) {
+        AddProblem(&context->problems, what, "cannot make the directory " + HexName(frame.animation));
+        return false;
+    }
+    if (!WriteOutputFile(context->dir, file, result.png.data(), result.png.size(), &error)) {
+        AddProblem(&context->problems, what, file + ": " + error);
+        return false;
+    }
+    if (frame.sheetId != 0) {
+        ManifestSheet& sheet = context->sheets[frame.sheetId];
+        sheet.id = frame.sheetId;
+        sheet.sized = true;
+        sheet.width = result.sheetWidth;
+        sheet.height = result.sheetHeight;
+    }
+    ManifestAnimation& animation = context->animations[frame.animation];
+    animation.number = frame.animation;
+    ManifestFrame entry;
+    entry.number = frame.number;
+    entry.name = std::string(frame.record.name);
+    entry.width = static_cast<uint32_t>(frame.record.width);
+    entry.height = static_cast<uint32_t>(frame.record.height);
+    entry.sheet = frame.sheetId;
+    entry.pieces = frame.record.pieceCount;
+    animation.frames.push_back(std::move(entry));
+    return true;
+}
+
+// The plan index of the last frame of each key: a sheet or an animation.
+template <typename Key>
+std::unordered_map<uint32_t, size_t> LastIndexBy(const std::vector<PlannedFrame>& plan, Key key)
+{
+    std::unordered_map<uint32_t, size_t> last;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        last[key(plan[i])] = i;
+    }
+    return last;
+}
+
+// The first sheet other than the one of plan[from - 1] that the frames from
+// `from` on need, within the look-ahead; 0 for none.
+uint32_t NextSheet(const std::vector<PlannedFrame>& plan, size_t from)
+{
+    const uint32_t current = from > 0 ? plan[from - 1].sheetId : 0;
+    for (size_t i = from; i < plan.size() && i < from + kSheetLookAhead; ++i) {
+        if (plan[i].sheetId != 0 && plan[i].sheetId != current) {
+            return plan[i].sheetId;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
+                  AnimationsUnderWay* animations)
+{
+    // Each sheet is forgotten once the last frame cut from it is made and
+    // every frame before it, so that the memory of an export grows with the
+    // sheets in use, not with the sheets of the container.
+    const auto lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
+    const auto lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
+    const ExportSettings& settings = context->settings;
+    const bool keepPixels = settings.animations || settings.gif || settings.atlas;
+    HeldFrames held;
+    held.budget = settings.heldFrameBudget;
+    using Batch = WorkerJob<std::vector<FrameResult>>;
+    std::deque<Batch> batches;
+    std::deque<size_t> starts;
+    // Decodes of the next sheet, each with the first frame after the batch
+    // that started it: once that frame is made, a decode not begun is dropped.
+    std::deque<std::pair<WorkerJob<bool>, size_t>> prefetches;
+    uint32_t lastPrefetched = 0;
+    size_t next = 0;
+    const bool opaque = settings.opaque;
+    auto launch = [&] {
+        const size_t begin = next;
+        int64_t pixels = 0;
+        while (next < plan.size() && next - begin < kBatchFrames) {
+            const int64_t framePixels = int64_t{plan[next].record.width} * plan[next].record.height;
+            if (next > begin && pixels + framePixels > kBatchPixels) {
+                break;
+            }
+            pixels += framePixels;
+            ++next;
+        }
+        const size_t end = next;
+        starts.push_back(begin);
+        batches.push_back(RunOnWorker(context->pool, [&plan, begin, end, sheets, opaque, keepPixels] {
+            std::vector<FrameResult> results;
+            results.reserve(end - begin);
+            for (size_t i = begin; i < end; ++i) {
+                results.push_back(MakeFrame(plan[i], sheets, opaque, keepPixels));
+            }
+            return results;
+        }));
+        const uint32_t sheet = NextSheet(plan, end);
+        if (sheet != 0 && sheet != lastPrefetched) {
+            lastPrefetched = sheet;
+            prefetches.emplace_back(RunOnWorker(context->pool, [sheets, sheet] {
+                                        PrefetchSheet(sheets, sheet);
+                                        return true;
+                                    }),
+                                    end);
+        }
+    };
+    const size_t inFlight = JobsInFlight(context->pool);
+    std::set<uint32_t> sheetsReported;
+    size_t released = 0;  // bytes of the frame table let go
+    ReleaseQueue tableReleases(context->input);
+    while (next < plan.size() || !batches.empty()) {
+        while (next < plan.size() && batches.size() < inFlight) {
+            launch();
+        }
+        std::vector<FrameResult> results = TakeJobResult(&batches.front());
+        const size_t begin = starts.front();
+        batches.pop_front();
+        starts.pop_front();
+        // A decode ahead that has not started by the time its frames are
+        // made is no longer wanted.
+        while (!prefetches.empty() && prefetches.front().second < begin + results.size()) {
+            AbandonJob(&prefetches.front().first);
+            prefetches.pop_front();
+        }
+        for (size_t k = 0; k < results.size(); ++k) {
+            const PlannedFrame& frame = plan[begin + k];
+            FrameResult& result = results[k];
+            // Every frame before this one is made: batches run out of order on
+            // the threads, and a sheet forgotten by its last frame's batch
+            // while an earlier batch still needed it would be decoded again
+            // and kept.
+            if (frame.sheetId != 0 && lastUse.at(frame.sheetId) == begin + k) {
+                ForgetSheet(sheets, frame.sheetId);
+            }
+            if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
+                HoldFrame(&held, frame.animation,
+                          HeldFrame{frame.number, std::string(frame.record.name),
+                                    static_cast<uint32_t>(frame.record.width),
+                                    static_cast<uint32_t>(frame.record.height), std::move(result.pixels)});
+            }
+            std::vector<HeldFrame> frames;
+            if (keepPixels && lastFrame.at(frame.animation) == begin + k &&
+                TakeHeldFrames(&held, frame.animation, &frames)) {
+                StartHeldAnimation(context, animations, frame.animation, std::move(frames));
+            }
+        }
+        WriteEncodedAnimations(context, animations, inFlight);
+        // The table's records up to the last frame written are done with.
+        const size_t done = plan[begin + results.size() - 1].record.offset;
+        if (done > released && context->frameTable.data != nullptr) {
+            QueueRelease(&tableReleases, context->frameTable.data + released, done - released);
+            released = done;
+        }
+    }
+    for (auto& [job, first] : prefetches) {
+        AbandonJob(&job);
+    }
+}

@@ -1,0 +1,17 @@
+// The frames: each cut from its sheet on a worker thread and encoded as an
+// RGBA PNG there, written as %08x/%08x.png in table order.  A frame whose
+// sheet is missing or cannot be decoded is left out: the sheet is a problem
+// once, and each of its frames one more.  While frames are made, the next
+// sheet they need is decoded ahead, and each animation whose frames are all
+// written and held starts its encoding.
+#pragma once
+
+#include <vector>
+
+#include "export/anim_export.h"
+#include "export/export_context.h"
+#include "export/plan/frames.h"
+#include "export/input/sheets.h"
+
+void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
+                  AnimationsUnderWay* animations);

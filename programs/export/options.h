@@ -1,0 +1,30 @@
+// The command line of morvane-export.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export/output/atlas_json.h"
+
+struct ExportOptions {
+    std::vector<std::string> containers;
+    std::string output;  // -o DIR; empty: named after each container
+    int fps = 10;
+    int threads = 0;  // 0: the processors present
+    bool force = false;
+    bool animations = true;
+    bool gif = false;
+    bool atlas = false;
+    AtlasLayout atlasLayout = AtlasLayout::kArray;
+    bool opaque = false;
+    bool list = false;
+    bool quiet = false;
+};
+
+enum class CommandLine { kRun, kHelp, kVersion, kWrong };
+
+// Reads argv; on kWrong, *error says what is wrong with it.
+CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error);
+
+// The text of --help.
+const char* HelpText();

@@ -1,0 +1,133 @@
+#include "export/plan/frames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "frames/frames_ahead.h"
+#include "png/png_rows.h"
+#include "raster/bitmap.h"
+
+namespace {
+
+std::string FrameItem(std::string_view name)
+{
+    return "frame " + std::string(name);
+}
+
+}  // namespace
+
+void AddTableFault(const TableFault& fault, Problems* problems)
+{
+    std::string message = std::string("malformed: ") + fault.reason;
+    if (fault.afterName) {
+        message += " (in the record of " + std::string(fault.name) + ")";
+    }
+    AddProblem(problems, std::string("table ") + fault.file, message);
+}
+
+std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
+                                     Problems* problems, const std::function<void(size_t)>& passed)
+{
+    constexpr size_t kPassedStep = size_t{1} << 20;
+    constexpr size_t kEmptyEntriesStep = 1024;
+    size_t reported = 0;
+    std::vector<PlannedFrame> plan;
+    const NameIndex names = IndexNames(table);
+    std::set<std::pair<uint32_t, uint32_t>> taken;
+    uint32_t lost = 0;
+    ImagesReader reader = StartImageRecords(images, table.size());
+    FrameRecord record;
+    TableFault fault;
+    const auto report = [&](size_t offset) {
+        if (passed && offset >= reported + kPassedStep) {
+            reported = offset;
+            passed(reported);
+        }
+    };
+    for (;;) {
+        // Empty image entries are passed a step at a time: a table may end
+        // in a hundred megabytes of them.
+        while (SkipEmptyImageEntries(&reader, kEmptyEntriesStep) > 0) {
+            report(reader.cursor.offset);
+        }
+        if (!NextFrameRecord(&reader, &record, &fault)) {
+            break;
+        }
+        report(record.offset);
+        if (record.fault.reason != nullptr) {
+            fault = record.fault;
+            break;
+        }
+        auto found = names.find(record.name);
+        if (found == names.end()) {
+            AddProblem(problems, FrameItem(record.name), "no -INDEX.OPT entry holds this name");
+            continue;
+        }
+        const IndexEntry& entry = *found->second;
+        PlannedFrame frame;
+        frame.record = record;
+        frame.sheetId = entry.id;
+        if (entry.animation < 0) {
+            frame.animation = kLostAnimation;
+            frame.number = lost++;
+        } else {
+            frame.animation = static_cast<uint32_t>(entry.animation);
+            frame.number = static_cast<uint32_t>(entry.frame);
+        }
+        if (!IsAcceptableImageSize(record.width, record.height) ||
+            int64_t{record.width} * record.height > maxPixels) {
+            AddProblem(problems, FrameItem(record.name),
+                       "too large: " + std::to_string(record.width) + "x" + std::to_string(record.height) + " pixels");
+            continue;
+        }
+        if (!taken.emplace(frame.animation, frame.number).second) {
+            char place[32];
+            std::snprintf(place, sizeof place, "%08x/%08x", frame.animation, frame.number);
+            AddProblem(problems, FrameItem(record.name), std::string("an earlier frame took its place ") + place);
+            continue;
+        }
+        plan.push_back(frame);
+    }
+    if (fault.reason != nullptr) {
+        AddTableFault(fault, problems);
+    }
+    return plan;
+}
+
+std::vector<unsigned char> CutFrameRgba(const FrameRecord& record, const Sheet* sheet)
+{
+    const size_t width = static_cast<size_t>(record.width);
+    std::vector<unsigned char> rgba(width * static_cast<size_t>(record.height) * 4);
+    if (sheet == nullptr || sheet->rgba.empty()) {
+        return rgba;
+    }
+    for (int32_t i = 0; i < record.pieceCount; ++i) {
+        const Piece piece = PieceOf(record, i);
+        PieceClip clip;
+        if (!ClipPiece(piece, record.width, record.height, sheet->width, sheet->height, &clip)) {
+            continue;
+        }
+        const size_t bytes = static_cast<size_t>(clip.lastColumn - clip.firstColumn) * 4;
+        for (int64_t r = clip.firstRow; r < clip.lastRow; ++r) {
+            const unsigned char* from =
+                sheet->rgba.data() +
+                (static_cast<size_t>(piece.sourceY + r) * sheet->width + static_cast<size_t>(piece.sourceX + clip.firstColumn)) * 4;
+            unsigned char* to =
+                rgba.data() + (static_cast<size_t>(piece.destY + r) * width + static_cast<size_t>(piece.destX + clip.firstColumn)) * 4;
+            std::memcpy(to, from, bytes);
+        }
+    }
+    return rgba;
+}
+
+std::vector<unsigned char> OverBlack(const std::vector<unsigned char>& rgba, uint32_t width, uint32_t height)
+{
+    std::vector<unsigned char> rgb(size_t{3} * width * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        CompositeOverBlack(rgba.data() + size_t{4} * width * y, rgb.data() + size_t{3} * width * y, width);
+    }
+    return rgb;
+}

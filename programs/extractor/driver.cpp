@@ -1,0 +1,152 @@
+#include "extractor/driver.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "container/extract.h"
+#include "container/records.h"
+#include "convert/png_convert.h"
+#include "convert/sheet_store.h"
+#include "frames/assemble.h"
+#include "frames/index_table.h"
+#include "platform/file_ptr.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/worker_pool.h"
+
+namespace {
+
+// How the run may use the machine; neither changes a file or a line.
+struct RunSettings {
+    int64_t sheetBudget = kDefaultSheetBudget;
+    int threads = 1;
+};
+
+// MORVANE_SHEET_CACHE_MIB (decoded sheets, in MiB; 0 keeps none) and
+// MORVANE_THREADS; a variable that is unset or not a plain decimal number
+// leaves its default.
+RunSettings RunSettingsFromEnvironment()
+{
+    RunSettings settings;
+    settings.sheetBudget = SheetBudgetFromEnvironment();
+    settings.threads = ThreadCountFromEnvironment();
+    return settings;
+}
+
+void PrintHelp()
+{
+    std::printf(
+        "Usage: MorvaneExtractor <filename>\n"
+        "       MorvaneExtractor -h | --help | --version\n"
+        "\n"
+        "Unpacks the data container <filename> into the working directory:\n"
+        "  - every file its directory names, under that name;\n"
+        "  - a JPEG file %%08x.jpg (the record ID) for every PNG sprite sheet;\n"
+        "  - one directory %%08x per animation, one JPEG file %%08x.jpg per frame;\n"
+        "then prints a summary.  Existing files are replaced, existing frames kept.\n"
+        "Only the first argument is used; a container whose name begins with '-'\n"
+        "is given as ./-name.\n"
+        "\n"
+        "The sheets are converted by ./png2pnm.exe, which must be in the working\n"
+        "directory: copy it from %s.\n"
+        "\n"
+        "Exit status: 0 for a complete run (and for -h, --help, --version), 1 when\n"
+        "the run failed; one message says why.\n"
+        "\n"
+        "Environment:\n"
+        "  MORVANE_SHEET_CACHE_MIB  memory for decoded sheets, in MiB (default 256;\n"
+        "                           0 keeps none); files and output are the same\n"
+        "  MORVANE_THREADS          threads to use, 1 to 4 (default: the processors\n"
+        "                           present, at most 4); files and output are the same\n"
+        "png2pnm.exe inherits the environment.\n",
+        ConverterHome().c_str());
+}
+
+}  // namespace
+
+int RunExtractor(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::printf("Usage: MorvaneExtractor <filename>");
+        return kFailedRun;
+    }
+    const char* path = argv[1];
+    if (std::strcmp(path, "-h") == 0 || std::strcmp(path, "--help") == 0) {
+        PrintHelp();
+        return 0;
+    }
+    if (std::strcmp(path, "--version") == 0) {
+        std::printf("MorvaneExtractor %s\n", MORVANE_VERSION);
+        return 0;
+    }
+
+    // The container is opened first, so that no file this run deletes or
+    // writes, from the tables below on, can be the container itself.
+    FilePtr container = OpenProtectedContainer(path);
+
+    // Option tables of an earlier run must not be taken for this container's.
+    RemoveFile("-ANIMS.OPT");
+    RemoveFile("-IMAGES.OPT");
+    RemoveFile("-INDEX.OPT");
+
+    if (!container) {
+        std::fprintf(stderr, "Cannot open file %s\n", path);
+        return kFailedRun;
+    }
+    if (!CheckContainerMagic(container.get())) {
+        std::printf("Unknown file format\n");
+        return kFailedRun;
+    }
+
+    RecordTable records;
+    if (RunEnd end = ScanRecords(container.get(), &records)) {
+        return *end;
+    }
+    if (!HasDirectoryRecord(records)) {
+        std::printf("Unknown file format: ID0002 was not found\n");
+        return kFailedRun;
+    }
+
+    // The run's one worker: it encodes each sheet's JPEG data while the
+    // sheet's bitmap is written, decodes each sheet while the next one's
+    // converter runs, and cuts and encodes frames ahead of their turn.
+    const RunSettings settings = RunSettingsFromEnvironment();
+    // Sheets, their bitmaps and their JPEG data come and go by the
+    // megabyte: freed blocks are handed out again rather than returned to
+    // the system and mapped anew, page by page, for the next sheet.
+    ReuseFreedMemory(size_t{64} << 20);
+    WorkerPool worker;
+    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
+    SheetStore sheets(&worker, settings.sheetBudget);
+    ConversionAhead ahead;
+    PngConvertOptions png;
+    png.worker = &worker;
+    png.ahead = &ahead;
+    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
+        DecodeSheetData(&sheets, id, std::move(data), width, height);
+    };
+    Extraction extraction;
+    const PngStep convertPng{
+        [&png](const char* name, uint32_t id, const char* next) { return ConvertPngFile(name, id, png, next); },
+        [&ahead] { DropConversionAhead(&ahead); }};
+    if (RunEnd end = ExtractFiles(container.get(), records, &extraction, convertPng)) {
+        return *end;
+    }
+
+    IndexTable index;
+    if (RunEnd end = LoadIndexTable(&index)) {
+        return *end;
+    }
+    if (RunEnd end = AssembleFrames(index, AssembleOptions{&sheets, &worker})) {
+        return *end;
+    }
+
+    std::printf("\n");
+    std::printf("All files:         %u\n", static_cast<uint32_t>(extraction.fileCount));
+    std::printf("PNG Files:         %u\n", static_cast<uint32_t>(extraction.pngCount));
+    std::printf("Records processed: %u\n", records.count());
+    return 0;
+}

@@ -1,6 +1,0 @@
-#include "app/driver.h"
-
-int main(int argc, char** argv)
-{
-    return RunExtractor(argc, argv);
-}

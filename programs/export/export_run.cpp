@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/content_hash.h"
 #include "common/le.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
@@ -44,6 +45,20 @@ bool PngHeaderSize(const RecordData& record, uint32_t* width, uint32_t* height)
     return true;
 }
 
+// The container's hash, read a few megabytes at a time, each let go once
+// hashed, so that the export's memory does not grow with the container.
+uint64_t HashContainer(const ContainerInput& input)
+{
+    constexpr size_t kStep = size_t{4} << 20;
+    ContentHasher hasher;
+    for (size_t at = 0; at < input.bytes.size; at += kStep) {
+        const size_t size = std::min(kStep, input.bytes.size - at);
+        hasher.Add(input.bytes.data + at, size);
+        ReleaseFileBytes(input.bytes, at, size);
+    }
+    return hasher.Value();
+}
+
 size_t AnimationCount(const std::vector<PlannedFrame>& plan)
 {
     std::set<uint32_t> animations;
@@ -67,6 +82,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     if (!OpenOutputDir(outDir, settings.force, &dir, &error)) {
         return Refuse(container, error);
     }
+    const uint64_t containerHash = HashContainer(input);
     Progress progress = StartProgress(!settings.quiet, 0);
     Problems problems{container, &progress, {}};
     ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
@@ -96,6 +112,9 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     manifest.container = BaseName(container);
     manifest.program = settings.program;
     manifest.fps = settings.fps;
+    manifest.containerSize = input.bytes.size;
+    manifest.containerHash = containerHash;
+    manifest.opaque = settings.opaque;
     for (auto& [id, sheet] : context.sheets) {
         RecordData record;
         if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "common/content_hash.h"
 #include "export/encode/png_frame.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct FrameResult {
     bool encoded = false;
     std::vector<unsigned char> png;
     std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
+    uint64_t rgbaHash = 0;              // of the RGBA as written
 };
 
 // RGB over black as RGBA with alpha 255.
@@ -62,11 +64,14 @@ FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque
     if (opaque) {
         const std::vector<unsigned char> rgb = OverBlack(rgba, width, height);
         result.encoded = EncodePngFrame(rgb.data(), width, height, 3, &result.png);
+        std::vector<unsigned char> written = OpaqueRgba(rgb);
+        result.rgbaHash = ContentHash(written.data(), written.size());
         if (keepPixels) {
-            result.pixels = OpaqueRgba(rgb);
+            result.pixels = std::move(written);
         }
     } else {
         result.encoded = EncodePngFrame(rgba.data(), width, height, 4, &result.png);
+        result.rgbaHash = ContentHash(rgba.data(), rgba.size());
         if (keepPixels) {
             result.pixels = std::move(rgba);
         }
@@ -118,6 +123,7 @@ bool StoreFrame(ExportContext* context, const PlannedFrame& frame, const FrameRe
     entry.height = static_cast<uint32_t>(frame.record.height);
     entry.sheet = frame.sheetId;
     entry.pieces = frame.record.pieceCount;
+    entry.rgbaHash = result.rgbaHash;
     animation.frames.push_back(std::move(entry));
     return true;
 }

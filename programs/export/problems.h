@@ -17,6 +17,9 @@ struct Problems {
     std::string container;  // as given on the command line
     Progress* progress = nullptr;
     std::vector<Problem> list;
+    // False for a reader of the container that reports in words of its own
+    // (the import): the problems are only kept.
+    bool print = true;
 };
 
 void AddProblem(Problems* problems, std::string item, std::string message);

@@ -27,7 +27,8 @@ std::string FrameFields(const AtlasPlace& place, int duration)
            "}, \"duration\": " + std::to_string(duration);
 }
 
-// The keys of the hash layout, in frame order.
+}  // namespace
+
 std::vector<std::string> AtlasHashKeys(const std::vector<std::string>& names)
 {
     const std::set<std::string> named(names.begin(), names.end());
@@ -43,8 +44,6 @@ std::vector<std::string> AtlasHashKeys(const std::vector<std::string>& names)
     }
     return keys;
 }
-
-}  // namespace
 
 std::string AtlasJson(const AtlasDescription& description, const std::vector<AtlasPlace>& places,
                       const std::vector<std::string>& names)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/content_hash.h"
 #include "export/output/json_text.h"
 
 namespace {
@@ -26,7 +27,8 @@ void AppendFrame(std::string* out, uint32_t animation, const ManifestFrame& fram
     AppendJsonLatin1(out, frame.name);
     *out += std::string(", \"file\": ") + file + ", \"width\": " + Number(frame.width) +
             ", \"height\": " + Number(frame.height) + ", \"sheet\": " + (frame.sheet == 0 ? "null" : Hex8(frame.sheet)) +
-            ", \"pieces\": " + std::to_string(frame.pieces < 0 ? 0 : frame.pieces) + "}";
+            ", \"pieces\": " + std::to_string(frame.pieces < 0 ? 0 : frame.pieces) + ", \"rgba_xxh3\": \"" +
+            HashText(frame.rgbaHash) + "\"}";
 }
 
 void AppendSheet(std::string* out, const ManifestSheet& sheet)
@@ -96,6 +98,8 @@ std::string ManifestJson(const Manifest& manifest)
     out += ", \"program\": ";
     AppendJsonGiven(&out, manifest.program);
     out += ", \"fps\": " + std::to_string(manifest.fps);
+    out += ", \"container_size\": " + Number(manifest.containerSize) + ", \"container_xxh3\": \"" +
+           HashText(manifest.containerHash) + "\", \"opaque\": " + (manifest.opaque ? "true" : "false");
     out += ",\n \"sheets\": [";
     AppendList(&out, "  ", manifest.sheets, AppendSheet);
     out += "],\n \"animations\": [";

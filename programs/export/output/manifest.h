@@ -24,6 +24,7 @@ struct ManifestFrame {
     uint32_t height = 0;
     uint32_t sheet = 0;  // 0: none (null)
     int32_t pieces = 0;
+    uint64_t rgbaHash = 0;  // ContentHash of its RGBA pixels as written
 };
 
 struct ManifestAnimation {
@@ -40,6 +41,11 @@ struct Manifest {
     std::string container;  // its file name, as given
     std::string program;
     int fps = 10;  // the animations' rate
+    // What ties the export to its container: the container's size and
+    // ContentHash, and whether the frames were composited over black.
+    uint64_t containerSize = 0;
+    uint64_t containerHash = 0;
+    bool opaque = false;
     std::vector<ManifestSheet> sheets;          // ascending ID
     std::vector<ManifestAnimation> animations;  // ascending number
     std::vector<Problem> problems;

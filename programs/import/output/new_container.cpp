@@ -63,7 +63,7 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
 {
     OutputFile out = CreateOutputFile(path.c_str());
     if (!out) {
-        *error = "cannot create " + path;
+        *error = "cannot create a file beside it";
         return false;
     }
     uint64_t at = 0;
@@ -82,7 +82,7 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
         }
         if (!CopyOriginal(input, at, static_cast<uint64_t>(change.header), out.get()) ||
             !WriteChange(input, change, out.get())) {
-            *error = "cannot write " + path;
+            *error = "cannot write the new container (is the disk full?)";
             return false;
         }
         change.newSize = change.data.size();
@@ -91,7 +91,7 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
         at = static_cast<uint64_t>(change.header) + kRecordHeaderSize + change.present;
     }
     if (!CopyOriginal(input, at, input.bytes.size, out.get()) || !FinishOutputFile(std::move(out))) {
-        *error = "cannot write " + path + " (is the disk full?)";
+        *error = "cannot write the new container (is the disk full?)";
         return false;
     }
     return true;
@@ -131,7 +131,7 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
 {
     MappedFile written;
     if (!MapFileForReading(path.c_str(), &written)) {
-        *error = "cannot read back " + path;
+        *error = "cannot read the new container back";
         return false;
     }
     uint64_t from = 0;  // in the original
@@ -139,21 +139,21 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
     for (const RecordChange& change : changes) {
         const uint64_t header = static_cast<uint64_t>(change.header);
         if (!SameRange(input, from, header, written, at)) {
-            *error = "read back, " + path + " differs from the original where nothing changed";
+            *error = "read back, the new container differs from the original where nothing changed";
             return false;
         }
         at += header - from;
         if (!CheckChange(input, change, written, at)) {
             char id[16];
             std::snprintf(id, sizeof id, "%08x", change.id);
-            *error = std::string("read back, record ") + id + " of " + path + " does not hold its new data";
+            *error = std::string("read back, record ") + id + " of the new container does not hold its new data";
             return false;
         }
         at += kRecordHeaderSize + change.newSize;
         from = header + kRecordHeaderSize + change.present;
     }
     if (!SameRange(input, from, input.bytes.size, written, at) || at + (input.bytes.size - from) != written.size) {
-        *error = "read back, " + path + " differs from the original where nothing changed";
+        *error = "read back, the new container differs from the original where nothing changed";
         return false;
     }
     return true;

@@ -115,7 +115,7 @@ bool CutAtlasFrames(const std::vector<unsigned char>& png, const std::string& js
     PngPicture atlas;
     std::string reason;
     if (!DecodePngRgba(png.data(), png.size(), &atlas, &reason)) {
-        *error = "the atlas does not decode: " + reason;
+        *error = "the PNG does not decode: " + reason;
         return false;
     }
     const Json parsed = Json::parse(json, nullptr, false);

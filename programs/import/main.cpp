@@ -6,6 +6,7 @@
 
 #include "import/import_run.h"
 #include "import/options.h"
+#include "platform/memory.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
         const unsigned present = std::thread::hardware_concurrency();
         threads = present == 0 ? 1 : static_cast<int>(present);
     }
+    // Sheets come and go by the megabyte, decoded, changed and encoded: such
+    // blocks are reused rather than mapped anew each time.
+    ReuseFreedMemory(size_t{64} << 20);
     // The thread that writes hands work out and takes it back in order: the
     // workers do it, one fewer than the threads asked for.
     WorkerPool pool;

@@ -26,7 +26,7 @@ struct SheetOutcome {
 };
 
 // zlib level of re-encoded sheets.
-inline constexpr int kSheetLevel = 6;
+inline constexpr int kSheetLevel = 3;
 
 // Works on one sheet with the edits not left out (`bad` marks those of the
 // first pass, which are left out); encodes the new sheet when `encode`.

@@ -53,21 +53,24 @@ bool IsUtf8(const std::string& text)
 void AppendSpaced(std::string* out, const std::string& compact)
 {
     bool inString = false;
+    size_t copied = 0;  // compact[0, copied) is in *out
     for (size_t i = 0; i < compact.size(); ++i) {
         const char c = compact[i];
-        out->push_back(c);
         if (inString) {
-            if (c == '\\' && i + 1 < compact.size()) {
-                out->push_back(compact[++i]);  // an escaped character never ends the string
+            if (c == '\\') {
+                ++i;  // an escaped character never ends the string
             } else if (c == '"') {
                 inString = false;
             }
         } else if (c == '"') {
             inString = true;
         } else if (c == ':' || c == ',') {
+            out->append(compact, copied, i + 1 - copied);
             out->push_back(' ');
+            copied = i + 1;
         }
     }
+    out->append(compact, copied);
 }
 
 // Text is always UTF-8 here; a replacement character, were it not, rather

@@ -100,7 +100,12 @@ void AppendAnimation(std::string* out, const ManifestAnimation& animation)
 
 std::string ManifestJson(const Manifest& manifest)
 {
+    size_t frames = 0;
+    for (const ManifestAnimation& animation : manifest.animations) {
+        frames += animation.frames.size();
+    }
     std::string out;
+    out.reserve(160 * frames + 96 * (manifest.sheets.size() + manifest.problems.size()) + 4096);
     AppendJsonHead(&out, ManifestFields(manifest));
     AppendJsonKeyOnNewLine(&out, 1, "sheets");
     AppendJsonLines(&out, "[]", 2, manifest.sheets.size(),

@@ -96,23 +96,31 @@ int OpenInputs(ImportState* state)
     return 0;
 }
 
-// The frames as the export placed them, by place and by sheet.
-void PlanFramesOf(ImportState* state, WorkerPool* pool)
+// The frames as the export placed them, by place and by sheet; 0 when every
+// frame of the manifest is one of them, with its name and size.
+int PlanFramesOf(ImportState* state, WorkerPool* pool)
 {
     Problems quiet{state->options.container, nullptr, {}, false};
     state->plan = ReadFramePlan(FindTables(state->container), kMaxImagePixels, &state->index, &quiet, &state->container);
     state->input = std::make_unique<ImportInput>(
         ImportInput{state->container, state->options.exportDir, state->manifest, {}, {}, pool});
-    std::set<std::pair<uint32_t, uint32_t>> exported;
-    for (const ExportedFrame& frame : state->manifest.frames) {
-        exported.emplace(frame.animation, frame.number);
-    }
+    std::map<std::pair<uint32_t, uint32_t>, const PlannedFrame*> byPlace;
     for (const PlannedFrame& frame : state->plan) {
-        if (exported.count({frame.animation, frame.number}) != 0) {
-            state->input->planned[{frame.animation, frame.number}] = &frame;
-            state->input->bySheet[frame.sheetId].push_back(&frame);
+        byPlace[{frame.animation, frame.number}] = &frame;
+    }
+    for (const ExportedFrame& frame : state->manifest.frames) {
+        const auto found = byPlace.find({frame.animation, frame.number});
+        if (found == byPlace.end() || found->second->record.name != frame.name ||
+            found->second->record.width != static_cast<int32_t>(frame.width) ||
+            found->second->record.height != static_cast<int32_t>(frame.height)) {
+            return Refuse(state->options.exportDir, "its manifest.json does not match the frames of " +
+                                                        state->options.container);
+        }
+        if (state->input->planned.emplace(found->first, found->second).second) {
+            state->input->bySheet[found->second->sheetId].push_back(found->second);
         }
     }
+    return 0;
 }
 
 }  // namespace
@@ -410,7 +418,9 @@ int RunImport(const ImportOptions& options, WorkerPool* pool)
     if (const int status = OpenInputs(&state); status != 0) {
         return status;
     }
-    PlanFramesOf(&state, pool);
+    if (const int status = PlanFramesOf(&state, pool); status != 0) {
+        return status;
+    }
     state.edits = FindEdits(*state.input);
     const std::set<uint32_t> sheets = CheckSheets(&state);
     CheckRecords(&state, sheets);

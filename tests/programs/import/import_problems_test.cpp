@@ -209,3 +209,22 @@ TEST(ImportFiles, AReplacedSheetFileBecomesTheRecordAsItIs)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImportFiles, RefusesAManifestWhoseFramesTheContainerDoesNotPlace)
+{
+    TempDir dir;
+    WriteBytes(dir.File("box.dat"), FixtureContainer());
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "-o", "exp", "box.dat"}).status, 0);
+    std::string manifest = ReadFileText(dir.File("exp/manifest.json"));
+    const std::string frame = "\"file\": \"00000000/00000000.png\", \"width\": 4";
+    ASSERT_NE(manifest.find(frame), std::string::npos) << manifest;
+    manifest.replace(manifest.find(frame), frame.size(), "\"file\": \"00000000/00000000.png\", \"width\": 40000");
+    WriteFileText(dir.File("exp/manifest.json"), manifest);
+    const ToolResult run = RunImport(dir.path(), {"-q", "box.dat", "exp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morvane-import: exp: its manifest.json does not match the frames of box.dat\n");
+}
+
+}  // namespace

@@ -102,6 +102,28 @@ void ReadSheets(const Json& sheets, ExportManifest* manifest)
     }
 }
 
+// Keeps, of an object's fields, those that the import reads, so that the
+// parsed manifest of a large export stays small: the manifest's own at depth
+// 1, a sheet's and an animation's at depth 3 and a frame's at depth 5.
+bool KeepImportFields(int depth, Json::parse_event_t event, Json& parsed)
+{
+    if (event != Json::parse_event_t::key) {
+        return true;
+    }
+    const std::string& key = parsed.get_ref<const std::string&>();
+    switch (depth) {
+    case 1:
+        return key == "container_size" || key == "container_xxh3" || key == "opaque" || key == "sheets" ||
+               key == "animations";
+    case 3:
+        return key == "id" || key == "file" || key == "number" || key == "atlas" || key == "frames";
+    case 5:
+        return key == "number" || key == "name" || key == "width" || key == "height" || key == "rgba_xxh3";
+    default:
+        return true;
+    }
+}
+
 }  // namespace
 
 bool Latin1Bytes(const std::string& utf8, std::string* bytes)
@@ -130,7 +152,7 @@ ManifestStatus ReadExportManifest(const std::string& path, ExportManifest* manif
         return ManifestStatus::kUnreadable;
     }
     const char* text = reinterpret_cast<const char*>(file.data);
-    const Json json = Json::parse(text, text + file.size, nullptr, false);
+    const Json json = Json::parse(text, text + file.size, KeepImportFields, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("animations")) {
         *error = "its manifest.json is not the manifest of an export";
         return ManifestStatus::kUnreadable;

@@ -176,9 +176,12 @@ int main(int argc, char** argv)
     }
     Floor floor;
     const bool planned = PlanFloor(input, &floor);
+    // As many threads as the export runs by default, a worker per processor
+    // beside the main thread, so that on a busy machine both get the same
+    // share of the processors.
     const unsigned present = std::thread::hardware_concurrency();
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < std::max(1U, present); ++i) {
+    for (unsigned i = 0; i < std::max(1U, present); ++i) {
         threads.emplace_back(Work, &floor);
     }
     Work(&floor);

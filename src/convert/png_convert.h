@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/run_end.h"
+#include "container/extract.h"
 #include "platform/process.h"
 #include "platform/worker_pool.h"
 
@@ -33,11 +34,11 @@ struct PngConvertOptions {
     ConversionAhead* ahead = nullptr;
 };
 
-// Converts the PNG file `name` into the sheet of record `id`.  With `next`
-// (the next PNG file, already written) and `options.ahead`, the next
-// file's conversion starts as soon as this one's converter has ended.
+// Converts the PNG file `name` into the sheet of record `id`.  With
+// `writeNext` and `options.ahead`, the next PNG file is written as soon as
+// this one's converter has ended, and its conversion starts then.
 RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options = {},
-                      const char* next = nullptr);
+                      const NextPngAhead& writeNext = {});
 
 // Waits for a conversion started ahead and removes its file, if one runs.
 void DropConversionAhead(ConversionAhead* ahead);

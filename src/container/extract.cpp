@@ -124,6 +124,8 @@ const char* WriteNextPngAhead(const MappedFile& container, const RecordTable& ta
 {
     const ByteSpan bytes = SpanOf(container);
     const int64_t directory = table.slots[0].offset;
+    // The files written ahead before this sheet have all had their turns.
+    ahead->files.clear();
     for (int32_t m = j + 1; m < count && m <= j + kLookAhead; ++m) {
         FileEntry entry;
         const bool terminated = ReadDirectoryEntry(bytes, directory, m, &entry);

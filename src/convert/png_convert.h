@@ -15,8 +15,8 @@
 // The conversion of the next PNG file, started as soon as this one's
 // converter has ended: the converter writes into a fresh file of its own and
 // its output is caught.  At the file's turn its picture is taken only when
-// the converter ended with status 0 and printed nothing; otherwise the turn
-// runs the converter as ever, on the console.
+// the converter ended with status 0, printed nothing and wrote that file;
+// otherwise the turn runs the converter as ever, on the console.
 struct ConversionAhead {
     std::string pngPath;  // the file it converts
     std::string output;   // the fresh file that receives the picture

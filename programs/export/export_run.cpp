@@ -12,6 +12,7 @@
 #include "export/frame_export.h"
 #include "export/input/tables.h"
 #include "page/manifest_page.h"
+#include "png/png_decode.h"
 
 namespace {
 
@@ -26,22 +27,6 @@ std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Width and height from a PNG file's header, for a sheet no frame needed.
-bool PngHeaderSize(const RecordData& record, uint32_t* width, uint32_t* height)
-{
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const unsigned char kHeader[4] = {'I', 'H', 'D', 'R'};
-    if (record.size < 24 || !std::equal(kSignature, kSignature + 8, record.data) ||
-        !std::equal(kHeader, kHeader + 4, record.data + 12)) {
-        return false;
-    }
-    const unsigned char* field = record.data + 16;
-    *width = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
-    field += 4;
-    *height = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
-    return true;
 }
 
 size_t AnimationCount(const std::vector<PlannedFrame>& plan)
@@ -86,7 +71,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         context.frameTable = tables.images;
         const bool animationFiles = settings.animations || settings.gif || settings.atlas;
         progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
-        SheetCache sheets(input, settings.sheetBudget);
+        RecordSheets sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }
     ExportAnimations(&context, &animations);
@@ -99,7 +84,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     for (auto& [id, sheet] : context.sheets) {
         RecordData record;
         if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
-            PngHeaderSize(record, &sheet.width, &sheet.height)) {
+            ReadPngSize(record.data, record.size, &sheet.width, &sheet.height, &error)) {
             sheet.sized = true;
         }
         manifest.sheets.push_back(sheet);

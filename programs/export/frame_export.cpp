@@ -41,12 +41,12 @@ std::vector<unsigned char> OpaqueRgba(const std::vector<unsigned char>& rgb)
     return rgba;
 }
 
-FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque, bool keepPixels)
+FrameResult MakeFrame(const PlannedFrame& frame, RecordSheets* sheets, bool opaque, bool keepPixels)
 {
     FrameResult result;
     std::shared_ptr<const Sheet> sheet;
     if (frame.sheetId != 0) {
-        sheet = GetSheet(sheets, frame.sheetId);
+        sheet = SheetOfRecord(sheets, frame.sheetId);
         if (sheet->rgba.empty()) {
             result.sheetMissing = true;
             result.sheetError = sheet->error;
@@ -75,7 +75,7 @@ FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque
 }
 
 // Writes a frame made on a worker, or adds its problems.  True when written.
-bool StoreFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
+bool WriteFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
                 std::set<uint32_t>* sheetsReported)
 {
     const std::string what = "frame " + std::string(frame.record.name);
@@ -148,7 +148,7 @@ uint32_t NextSheet(const std::vector<PlannedFrame>& plan, size_t from)
 
 }  // namespace
 
-void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
+void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets,
                   AnimationsUnderWay* animations)
 {
     // Each sheet is forgotten once the last frame cut from it is made and
@@ -194,7 +194,7 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
         if (sheet != 0 && sheet != lastPrefetched) {
             lastPrefetched = sheet;
             prefetches.emplace_back(RunOnWorker(context->pool, [sheets, sheet] {
-                                        PrefetchSheet(sheets, sheet);
+                                        DecodeRecordSheetAhead(sheets, sheet);
                                         return true;
                                     }),
                                     end);
@@ -226,9 +226,9 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
             // while an earlier batch still needed it would be decoded again
             // and kept.
             if (frame.sheetId != 0 && lastUse.at(frame.sheetId) == begin + k) {
-                ForgetSheet(sheets, frame.sheetId);
+                ForgetSheet(&sheets->cache, frame.sheetId);
             }
-            if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
+            if (WriteFrame(context, frame, result, &sheetsReported) && keepPixels) {
                 HoldFrame(&held, frame.animation,
                           HeldFrame{frame.number, std::string(frame.record.name),
                                     static_cast<uint32_t>(frame.record.width),

@@ -34,10 +34,10 @@ RunEnd UseSheetOf(const IndexEntry& entry, FrameTurns* turns)
         return RunGoesOn();
     }
     turns->heldId = 0;
-    turns->held = FindKeptSheet(turns->sheets, entry.id);
+    turns->held = FindSheet(&turns->sheets->kept, entry.id);
     if (turns->held == nullptr) {
         turns->files.spare.Drop();
-        turns->held = GetSheet(turns->sheets, entry.id);
+        turns->held = LoadSheetFile(turns->sheets, entry.id);
         if (turns->held == nullptr) {
             return RunEndsWith(kFailedRun);
         }

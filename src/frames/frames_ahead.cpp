@@ -34,9 +34,9 @@ bool SheetAtTurn(FramesAhead* ahead, const IndexEntry& entry, std::shared_ptr<co
     if (std::find(ahead->replaced.begin(), ahead->replaced.end(), entry.id) != ahead->replaced.end()) {
         return false;
     }
-    *sheet = FindKeptSheet(ahead->sheets, entry.id);
+    *sheet = FindSheet(&ahead->sheets->kept, entry.id);
     if (*sheet == nullptr) {
-        PrefetchSheet(ahead->sheets, entry.id);
+        DecodeSheetFileAhead(ahead->sheets, entry.id);
         return false;
     }
     return true;
@@ -115,10 +115,9 @@ NameIndex IndexNames(const IndexTable& table)
 std::unique_ptr<FBitmap> CutFrame(const FrameRecord& record, const FBitmap* sheet)
 {
     auto frame = std::make_unique<FBitmap>(record.width, record.height);
-    if (frame->pixels != nullptr && sheet != nullptr) {
-        for (int32_t i = 0; i < record.pieceCount; ++i) {
-            CopyPiece(*sheet, frame.get(), PieceOf(record, i));
-        }
+    if (frame->pixels != nullptr && sheet != nullptr && sheet->pixels != nullptr) {
+        CutPieces(record, reinterpret_cast<const unsigned char*>(sheet->pixels.get()), sheet->width,
+                  sheet->height, reinterpret_cast<unsigned char*>(frame->pixels.get()));
     }
     return frame;
 }

@@ -99,26 +99,9 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
 
 std::vector<unsigned char> CutFrameRgba(const FrameRecord& record, const Sheet* sheet)
 {
-    const size_t width = static_cast<size_t>(record.width);
-    std::vector<unsigned char> rgba(width * static_cast<size_t>(record.height) * 4);
-    if (sheet == nullptr || sheet->rgba.empty()) {
-        return rgba;
-    }
-    for (int32_t i = 0; i < record.pieceCount; ++i) {
-        const Piece piece = PieceOf(record, i);
-        PieceClip clip;
-        if (!ClipPiece(piece, record.width, record.height, sheet->width, sheet->height, &clip)) {
-            continue;
-        }
-        const size_t bytes = static_cast<size_t>(clip.lastColumn - clip.firstColumn) * 4;
-        for (int64_t r = clip.firstRow; r < clip.lastRow; ++r) {
-            const unsigned char* from =
-                sheet->rgba.data() +
-                (static_cast<size_t>(piece.sourceY + r) * sheet->width + static_cast<size_t>(piece.sourceX + clip.firstColumn)) * 4;
-            unsigned char* to =
-                rgba.data() + (static_cast<size_t>(piece.destY + r) * width + static_cast<size_t>(piece.destX + clip.firstColumn)) * 4;
-            std::memcpy(to, from, bytes);
-        }
+    std::vector<unsigned char> rgba(static_cast<size_t>(record.width) * static_cast<size_t>(record.height) * 4);
+    if (sheet != nullptr && !sheet->rgba.empty()) {
+        CutPieces(record, sheet->rgba.data(), sheet->width, sheet->height, rgba.data());
     }
     return rgba;
 }

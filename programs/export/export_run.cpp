@@ -38,6 +38,42 @@ size_t AnimationCount(const std::vector<PlannedFrame>& plan)
     return animations.size();
 }
 
+// The page and manifest.json of an export whose files are written.
+void WriteManifest(const std::string& container, ExportContext* context)
+{
+    const ContainerInput& input = context->input;
+    const OutputDir& dir = context->dir;
+    const ExportSettings& settings = context->settings;
+    Problems& problems = context->problems;
+    std::string error;
+    Manifest manifest;
+    manifest.container = BaseName(container);
+    manifest.program = settings.program;
+    manifest.fps = settings.fps;
+    for (auto& [id, sheet] : context->sheets) {
+        RecordData record;
+        if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
+            ReadPngSize(record.data, record.size, &sheet.width, &sheet.height, &error)) {
+            sheet.sized = true;
+        }
+        manifest.sheets.push_back(sheet);
+    }
+    for (auto& [number, animation] : context->animations) {
+        manifest.animations.push_back(std::move(animation));
+    }
+    manifest.problems = problems.list;
+    // The page comes first, so that the manifest names a page it could not write.
+    if (!WriteExportPage(dir, manifest, &error)) {
+        AddProblem(&problems, kExportPageFile, error);
+        manifest.problems = problems.list;
+    }
+    const std::string json = ManifestJson(manifest);
+    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
+                         &error)) {
+        AddProblem(&problems, kManifestFile, error);
+    }
+}
+
 }  // namespace
 
 int ExportContainer(const std::string& container, const std::string& outDir, const ExportSettings& settings,
@@ -76,33 +112,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     }
     ExportAnimations(&context, &animations);
     ClearProgress(&progress);
-
-    Manifest manifest;
-    manifest.container = BaseName(container);
-    manifest.program = settings.program;
-    manifest.fps = settings.fps;
-    for (auto& [id, sheet] : context.sheets) {
-        RecordData record;
-        if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
-            ReadPngSize(record.data, record.size, &sheet.width, &sheet.height, &error)) {
-            sheet.sized = true;
-        }
-        manifest.sheets.push_back(sheet);
-    }
-    for (auto& [number, animation] : context.animations) {
-        manifest.animations.push_back(std::move(animation));
-    }
-    manifest.problems = problems.list;
-    // The page comes first, so that the manifest names a page it could not write.
-    if (!WriteExportPage(dir, manifest, &error)) {
-        AddProblem(&problems, kExportPageFile, error);
-        manifest.problems = problems.list;
-    }
-    const std::string json = ManifestJson(manifest);
-    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
-                         &error)) {
-        AddProblem(&problems, kManifestFile, error);
-    }
+    WriteManifest(container, &context);
     return problems.list.empty() ? 0 : 2;
 }
 

@@ -64,7 +64,7 @@ template <typename Visit>
 void ForEachPieceRect(const FrameRecord& record, int64_t sheetWidth, int64_t sheetHeight, Visit visit)
 {
     for (int32_t i = 0; i < record.pieceCount; ++i) {
-        PieceRect rect;
+        PieceRect rect{};
         if (ClipPiece(PieceOf(record, i), record.width, record.height, sheetWidth, sheetHeight, &rect)) {
             visit(rect);
         }

@@ -49,7 +49,7 @@ void CopyPieceRect(const PieceRect& rect, const unsigned char* sheet, int64_t sh
 
 void CopyPiece(const FBitmap& sheet, FBitmap* frame, const Piece& piece)
 {
-    PieceRect rect;
+    PieceRect rect{};
     if (sheet.pixels && frame->pixels &&
         ClipPiece(piece, frame->width, frame->height, sheet.width, sheet.height, &rect)) {
         CopyPieceRect(rect, reinterpret_cast<const unsigned char*>(sheet.pixels.get()), sheet.width,

@@ -15,16 +15,12 @@ struct Piece {
     int32_t height = 0;
 };
 
-// The part of a piece that lies within both pictures: `columns` x `rows`
-// pixels from (sourceX, sourceY) of the sheet to (destX, destY) of the frame,
-// in 64 bits, every coordinate inside its picture.
+// The part of a piece that lies within both pictures, in 64 bits, every
+// coordinate inside its picture.
 struct PieceRect {
-    int64_t destX = 0;
-    int64_t destY = 0;
-    int64_t sourceX = 0;
-    int64_t sourceY = 0;
-    int64_t columns = 0;
-    int64_t rows = 0;
+    int64_t destX, destY;      // its top left pixel in the frame
+    int64_t sourceX, sourceY;  // and in the sheet
+    int64_t columns, rows;
 };
 
 // The part of `piece` between a frame and a sheet of the given sizes; false

@@ -3,9 +3,7 @@
 // without one, with the same lines, status and files.
 #include "frames/frame_turn.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,20 +24,18 @@ class FrameTurnTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        char buffer[4096];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        oldDir_ = buffer;
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
         StartWorkers(&worker_, GetParam() > 1 ? 1 : 0);
     }
-    void TearDown() override { EXPECT_EQ(chdir(oldDir_.c_str()), 0); }
+    void TearDown() override { std::filesystem::current_path(oldDir_); }
 
     // The record's turn in a directory of its own, with the frame that the
     // work ahead would have made of a 16 x 16 record of the same name.
     Turn TakeTurnIn(const std::string& dir, const FrameRecord& record, const IndexTable& table, bool prepared)
     {
-        EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
-        EXPECT_EQ(chdir(dir.c_str()), 0);
+        EXPECT_TRUE(std::filesystem::create_directory(dir));
+        std::filesystem::current_path(dir);
         PreparedFrame frame;
         if (prepared) {
             FrameRecord small = record;
@@ -60,12 +56,12 @@ protected:
         std::fflush(stdout);
         turn.out = testing::internal::GetCapturedStdout();
         turn.files = ListDirectory(".");
-        EXPECT_EQ(chdir(".."), 0);
+        std::filesystem::current_path("..");
         return turn;
     }
 
     TempDir dir_;
-    std::string oldDir_;
+    std::filesystem::path oldDir_;
     WorkerPool worker_;
 };
 

@@ -52,7 +52,7 @@ void WriteManifest(const std::string& container, ExportContext* context)
     manifest.fps = settings.fps;
     for (auto& [id, sheet] : context->sheets) {
         RecordData record;
-        if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
+        if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
             ReadPngSize(record.data, record.size, &sheet.width, &sheet.height, &error)) {
             sheet.sized = true;
         }

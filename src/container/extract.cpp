@@ -149,6 +149,26 @@ void TakeBack(FileAhead* ahead, const PngStep& step)
     *ahead = FileAhead{};
 }
 
+// Writes the file of a directory entry at its turn.  No name may lead out of
+// the working directory, replace the converter that the run starts next, or
+// overwrite the container (which CreateOutputFile refuses).
+RunEnd WriteEntry(FILE* file, const RecordInfo& record, const char* name, bool terminated, uint64_t* copied,
+                  std::vector<unsigned char>* buffer)
+{
+    const bool allowed = terminated && IsSafeOutputName(name) && !IsConverterName(name);
+    const EntryWrite written =
+        allowed ? WriteEntryFile(file, record, NativePath(name).c_str(), copied, buffer) : EntryWrite::kNotCreated;
+    if (written == EntryWrite::kNotCreated) {
+        std::fprintf(stderr, "Cannot create file %s\n", name);
+        return RunEndsWith(kFailedRun);
+    }
+    if (written == EntryWrite::kNotWritten) {
+        std::fprintf(stderr, "Cannot write file %s\n", name);
+        return RunEndsWith(kFailedRun);
+    }
+    return RunGoesOn();
+}
+
 RunEnd ExtractEntries(FILE* file, const RecordTable& table, Extraction* result, const PngStep& step,
                       FileAhead* ahead)
 {
@@ -176,21 +196,8 @@ RunEnd ExtractEntries(FILE* file, const RecordTable& table, Extraction* result, 
             // Written ahead: from here on the file is the run's as any other.
             copied = ahead->copied;
             ahead->path.clear();
-        } else {
-            // No name may lead out of the working directory, replace the
-            // converter that the run starts next, or overwrite the container
-            // (which CreateOutputFile refuses).
-            const bool allowed = terminated && IsSafeOutputName(name) && !IsConverterName(name);
-            const EntryWrite written = allowed ? WriteEntryFile(file, *record, NativePath(name).c_str(), &copied, &buffer)
-                                               : EntryWrite::kNotCreated;
-            if (written == EntryWrite::kNotCreated) {
-                std::fprintf(stderr, "Cannot create file %s\n", name);
-                return RunEndsWith(kFailedRun);
-            }
-            if (written == EntryWrite::kNotWritten) {
-                std::fprintf(stderr, "Cannot write file %s\n", name);
-                return RunEndsWith(kFailedRun);
-            }
+        } else if (RunEnd end = WriteEntry(file, *record, name, terminated, &copied, &buffer)) {
+            return end;
         }
         if (copied < record->size) {
             std::fprintf(stderr, "Warning: the data of %s ends at the end of the container: %" PRIu64

@@ -16,7 +16,7 @@
 
 template <typename Picture>
 struct SheetCache {
-    explicit SheetCache(int64_t budget) : budget(budget) {}
+    explicit SheetCache(int64_t budget, bool keepsNewest = false) : budget(budget), keepsNewest(keepsNewest) {}
     SheetCache(const SheetCache&) = delete;
     SheetCache& operator=(const SheetCache&) = delete;
 
@@ -28,6 +28,10 @@ struct SheetCache {
     };
 
     const int64_t budget;
+    // Whether the sheet decoded last stays even where it alone is beyond the
+    // budget (until it is forgotten, or another takes its place): for users
+    // that reach the sheet in use through the cache alone.
+    const bool keepsNewest;
     std::mutex mutex;
     std::unordered_map<uint32_t, Slot> slots;
     uint64_t clock = 0;
@@ -93,7 +97,7 @@ void SettleClaim(SheetCache<Picture>* cache, uint32_t id, const std::shared_ptr<
     cache->held += slot->second.bytes;
     while (cache->held > cache->budget && DropLeastRecent(cache, id)) {
     }
-    if (cache->held > cache->budget) {
+    if (cache->held > cache->budget && !cache->keepsNewest) {
         cache->held -= slot->second.bytes;
         cache->slots.erase(slot);
     }

@@ -10,7 +10,9 @@
 #include "export/input/container_input.h"
 
 struct RecordSheets {
-    RecordSheets(const ContainerInput& input, int64_t budget) : input(input), cache(budget) {}
+    // Every frame reaches its sheet through the cache: the newest sheet stays
+    // however small the budget.
+    RecordSheets(const ContainerInput& input, int64_t budget) : input(input), cache(budget, true) {}
 
     const ContainerInput& input;
     SheetCache<Sheet> cache;

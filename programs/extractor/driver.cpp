@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "container/extract.h"
+#include "container/mapped_container.h"
 #include "container/records.h"
 #include "convert/png_convert.h"
 #include "convert/sheet_store.h"
@@ -14,6 +15,7 @@
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "platform/memory.h"
 #include "platform/worker_pool.h"
 
@@ -66,7 +68,7 @@ void PrintHelp()
 }
 
 // The phases from the extraction on, and the summary.
-int ExtractAndAssemble(FILE* container, const RecordTable& records)
+int ExtractAndAssemble(const MappedFile& bytes, const RecordTable& records)
 {
     // The run's one worker: it encodes each sheet's JPEG data while the
     // sheet's bitmap is written, decodes each sheet while the next one's
@@ -88,9 +90,11 @@ int ExtractAndAssemble(FILE* container, const RecordTable& records)
     };
     Extraction extraction;
     const PngStep convertPng{
-        [&png](const char* name, uint32_t id, const char* next) { return ConvertPngFile(name, id, png, next); },
+        [&png](const char* name, uint32_t id, const NextPngAhead& writeNext) {
+            return ConvertPngFile(name, id, png, writeNext);
+        },
         [&ahead] { DropConversionAhead(&ahead); }};
-    if (RunEnd end = ExtractFiles(container, records, &extraction, convertPng)) {
+    if (RunEnd end = ExtractFiles(bytes, records, &extraction, convertPng)) {
         return *end;
     }
 
@@ -136,22 +140,26 @@ int RunExtractor(int argc, char** argv)
     RemoveFile("-IMAGES.OPT");
     RemoveFile("-INDEX.OPT");
 
-    if (!container) {
+    // The container is read from one mapping: the records, the directory and
+    // every file's data.
+    MappedFile bytes;
+    if (!container || !MapFileForReading(path, &bytes)) {
         std::fprintf(stderr, "Cannot open file %s\n", path);
         return kFailedRun;
     }
-    if (!CheckContainerMagic(container.get())) {
+    if (!CheckContainerMagic(SpanOf(bytes))) {
         std::printf("Unknown file format\n");
         return kFailedRun;
     }
 
     RecordTable records;
-    if (RunEnd end = ScanRecords(container.get(), &records)) {
+    if (RunEnd end = ScanRecords(SpanOf(bytes), &records)) {
         return *end;
     }
     if (!HasDirectoryRecord(records)) {
         std::printf("Unknown file format: ID0002 was not found\n");
         return kFailedRun;
     }
-    return ExtractAndAssemble(container.get(), records);
+
+    return ExtractAndAssemble(bytes, records);
 }

@@ -31,6 +31,29 @@ std::string AtlasJsonFor(uint32_t number, const std::vector<std::string>& names,
     return AtlasJson(description, builder.places, names);
 }
 
+// Ends each animation file still wanted once its frames are in.
+void FinishAnimationFiles(uint32_t number, const std::vector<std::string>& names, const ExportSettings& settings,
+                          WebpWriter* webp, GifWriter* gif, AtlasBuilder* atlas, AnimationResult* result)
+{
+    if (result->webp.pending() && !FinishWebpAnimation(webp, &result->webp.bytes, &result->webp.error) &&
+        result->webp.error.empty()) {
+        result->webp.error = "the WebP encoder failed";
+    }
+    if (result->gif.pending()) {
+        FinishGifAnimation(gif, &result->gif.bytes, &result->gif.error);
+    }
+    Atlas packed;
+    if (result->atlas.pending() && PackAtlas(atlas, settings.maxPixels, &packed, &result->atlas.error)) {
+        if (!EncodePngFrame(packed.rgba.data(), packed.width, packed.height, 4, &result->atlas.bytes)) {
+            result->atlas.error = "the PNG encoder failed";
+        } else {
+            const std::string json = AtlasJsonFor(number, names, settings, packed, *atlas);
+            result->atlasJson.wanted = true;
+            result->atlasJson.bytes.assign(json.begin(), json.end());
+        }
+    }
+}
+
 // The animation's files from its frames, which frameAt(i, &frame, &error)
 // gives in ascending number on a canvas of width x height; `names` are
 // theirs, in the same order.  Each frame is taken once for all the files.
@@ -79,23 +102,7 @@ AnimationResult EncodeAnimation(uint32_t number, uint32_t width, uint32_t height
             AddGifFrame(&gif, PngPicture{frame->width, frame->height, std::move(frame->rgba)}, &result.gif.error);
         }
     }
-    if (result.webp.pending() && !FinishWebpAnimation(&webp, &result.webp.bytes, &result.webp.error) &&
-        result.webp.error.empty()) {
-        result.webp.error = "the WebP encoder failed";
-    }
-    if (result.gif.pending()) {
-        FinishGifAnimation(&gif, &result.gif.bytes, &result.gif.error);
-    }
-    Atlas packed;
-    if (result.atlas.pending() && PackAtlas(&atlas, settings.maxPixels, &packed, &result.atlas.error)) {
-        if (!EncodePngFrame(packed.rgba.data(), packed.width, packed.height, 4, &result.atlas.bytes)) {
-            result.atlas.error = "the PNG encoder failed";
-        } else {
-            const std::string json = AtlasJsonFor(number, names, settings, packed, atlas);
-            result.atlasJson.wanted = true;
-            result.atlasJson.bytes.assign(json.begin(), json.end());
-        }
-    }
+    FinishAnimationFiles(number, names, settings, &webp, &gif, &atlas, &result);
     return result;
 }
 

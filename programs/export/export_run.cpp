@@ -5,8 +5,6 @@
 #include <map>
 #include <set>
 
-#include <libdeflate.h>
-
 #include "common/content_hash.h"
 #include "common/le.h"
 #include "export/anim_export.h"
@@ -15,6 +13,7 @@
 #include "export/frame_export.h"
 #include "export/input/tables.h"
 #include "page/manifest_page.h"
+#include "png/png_decode.h"
 
 namespace {
 
@@ -31,28 +30,16 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Width and height from a PNG file's header, for a sheet no frame needed;
-// false unless the header is whole and its CRC right.
-bool PngHeaderSize(const RecordData& record, uint32_t* width, uint32_t* height)
+size_t AnimationCount(const std::vector<PlannedFrame>& plan)
 {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const unsigned char kHeader[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    if (record.size < 33 || !std::equal(kSignature, kSignature + 8, record.data) ||
-        !std::equal(kHeader, kHeader + 8, record.data + 8)) {
-        return false;
+    std::set<uint32_t> animations;
+    for (const PlannedFrame& frame : plan) {
+        animations.insert(frame.animation);
     }
-    const unsigned char* crc = record.data + 29;
-    if (libdeflate_crc32(0, record.data + 12, 17) !=
-        (uint32_t{crc[0]} << 24 | uint32_t{crc[1]} << 16 | uint32_t{crc[2]} << 8 | crc[3])) {
-        return false;
-    }
-    const unsigned char* field = record.data + 16;
-    *width = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
-    field += 4;
-    *height = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
-    return true;
+    return animations.size();
 }
 
+// The page and manifest.json of an export whose files are written.
 // The container's hash, read a few megabytes at a time, each let go once
 // hashed, so that the export's memory does not grow with the container.
 uint64_t HashContainer(const ContainerInput& input)
@@ -67,13 +54,42 @@ uint64_t HashContainer(const ContainerInput& input)
     return hasher.Value();
 }
 
-size_t AnimationCount(const std::vector<PlannedFrame>& plan)
+void WriteManifest(const std::string& container, ExportContext* context)
 {
-    std::set<uint32_t> animations;
-    for (const PlannedFrame& frame : plan) {
-        animations.insert(frame.animation);
+    const ContainerInput& input = context->input;
+    const OutputDir& dir = context->dir;
+    const ExportSettings& settings = context->settings;
+    Problems& problems = context->problems;
+    std::string error;
+    Manifest manifest;
+    manifest.container = BaseName(container);
+    manifest.program = settings.program;
+    manifest.fps = settings.fps;
+    manifest.containerSize = input.bytes.size;
+    manifest.containerHash = HashContainer(input);
+    manifest.opaque = settings.opaque;
+    for (auto& [id, sheet] : context->sheets) {
+        RecordData record;
+        if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
+            ReadPngSize(record.data, record.size, &sheet.width, &sheet.height, &error)) {
+            sheet.sized = true;
+        }
+        manifest.sheets.push_back(sheet);
     }
-    return animations.size();
+    for (auto& [number, animation] : context->animations) {
+        manifest.animations.push_back(std::move(animation));
+    }
+    manifest.problems = problems.list;
+    // The page comes first, so that the manifest names a page it could not write.
+    if (!WriteExportPage(dir, manifest, &error)) {
+        AddProblem(&problems, kExportPageFile, error);
+        manifest.problems = problems.list;
+    }
+    const std::string json = ManifestJson(manifest);
+    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
+                         &error)) {
+        AddProblem(&problems, kManifestFile, error);
+    }
 }
 
 }  // namespace
@@ -90,7 +106,6 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     if (!OpenOutputDir(outDir, settings.force, &dir, &error)) {
         return Refuse(container, error);
     }
-    const uint64_t containerHash = HashContainer(input);
     Progress progress = StartProgress(!settings.quiet, 0);
     Problems problems{container, &progress, {}};
     ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
@@ -110,41 +125,12 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         context.frameTable = tables.images;
         const bool animationFiles = settings.animations || settings.gif || settings.atlas;
         progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
-        SheetCache sheets(input, settings.sheetBudget);
+        RecordSheets sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }
     ExportAnimations(&context, &animations);
     ClearProgress(&progress);
-
-    Manifest manifest;
-    manifest.container = BaseName(container);
-    manifest.program = settings.program;
-    manifest.fps = settings.fps;
-    manifest.containerSize = input.bytes.size;
-    manifest.containerHash = containerHash;
-    manifest.opaque = settings.opaque;
-    for (auto& [id, sheet] : context.sheets) {
-        RecordData record;
-        if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
-            PngHeaderSize(record, &sheet.width, &sheet.height)) {
-            sheet.sized = true;
-        }
-        manifest.sheets.push_back(sheet);
-    }
-    for (auto& [number, animation] : context.animations) {
-        manifest.animations.push_back(std::move(animation));
-    }
-    manifest.problems = problems.list;
-    // The page comes first, so that the manifest names a page it could not write.
-    if (!WriteExportPage(dir, manifest, &error)) {
-        AddProblem(&problems, kExportPageFile, error);
-        manifest.problems = problems.list;
-    }
-    const std::string json = ManifestJson(manifest);
-    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
-                         &error)) {
-        AddProblem(&problems, kManifestFile, error);
-    }
+    WriteManifest(container, &context);
     return problems.list.empty() ? 0 : 2;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "container/extract.h"
+#include "container/mapped_container.h"
 #include "container/records.h"
 #include "convert/png_convert.h"
 #include "convert/sheet_store.h"
@@ -14,6 +15,7 @@
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "platform/memory.h"
 #include "platform/worker_pool.h"
 
@@ -65,6 +67,52 @@ void PrintHelp()
         ConverterHome().c_str());
 }
 
+// The phases from the extraction on, and the summary.
+int ExtractAndAssemble(const MappedFile& bytes, const RecordTable& records)
+{
+    // The run's one worker: it encodes each sheet's JPEG data while the
+    // sheet's bitmap is written, decodes each sheet while the next one's
+    // converter runs, and cuts and encodes frames ahead of their turn.
+    const RunSettings settings = RunSettingsFromEnvironment();
+    // Sheets, their bitmaps and their JPEG data come and go by the
+    // megabyte: freed blocks are handed out again rather than returned to
+    // the system and mapped anew, page by page, for the next sheet.
+    ReuseFreedMemory(size_t{64} << 20);
+    WorkerPool worker;
+    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
+    SheetStore sheets(&worker, settings.sheetBudget);
+    ConversionAhead ahead;
+    PngConvertOptions png;
+    png.worker = &worker;
+    png.ahead = &ahead;
+    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
+        DecodeSheetData(&sheets, id, std::move(data), width, height);
+    };
+    Extraction extraction;
+    const PngStep convertPng{
+        [&png](const char* name, uint32_t id, const NextPngAhead& writeNext) {
+            return ConvertPngFile(name, id, png, writeNext);
+        },
+        [&ahead] { DropConversionAhead(&ahead); }};
+    if (RunEnd end = ExtractFiles(bytes, records, &extraction, convertPng)) {
+        return *end;
+    }
+
+    IndexTable index;
+    if (RunEnd end = LoadIndexTable(&index)) {
+        return *end;
+    }
+    if (RunEnd end = AssembleFrames(index, AssembleOptions{&sheets, &worker})) {
+        return *end;
+    }
+
+    std::printf("\n");
+    std::printf("All files:         %u\n", static_cast<uint32_t>(extraction.fileCount));
+    std::printf("PNG Files:         %u\n", static_cast<uint32_t>(extraction.pngCount));
+    std::printf("Records processed: %u\n", records.count());
+    return 0;
+}
+
 }  // namespace
 
 int RunExtractor(int argc, char** argv)
@@ -92,17 +140,20 @@ int RunExtractor(int argc, char** argv)
     RemoveFile("-IMAGES.OPT");
     RemoveFile("-INDEX.OPT");
 
-    if (!container) {
+    // The container is read from one mapping: the records, the directory and
+    // every file's data.
+    MappedFile bytes;
+    if (!container || !MapFileForReading(path, &bytes)) {
         std::fprintf(stderr, "Cannot open file %s\n", path);
         return kFailedRun;
     }
-    if (!CheckContainerMagic(container.get())) {
+    if (!CheckContainerMagic(SpanOf(bytes))) {
         std::printf("Unknown file format\n");
         return kFailedRun;
     }
 
     RecordTable records;
-    if (RunEnd end = ScanRecords(container.get(), &records)) {
+    if (RunEnd end = ScanRecords(SpanOf(bytes), &records)) {
         return *end;
     }
     if (!HasDirectoryRecord(records)) {
@@ -110,43 +161,5 @@ int RunExtractor(int argc, char** argv)
         return kFailedRun;
     }
 
-    // The run's one worker: it encodes each sheet's JPEG data while the
-    // sheet's bitmap is written, decodes each sheet while the next one's
-    // converter runs, and cuts and encodes frames ahead of their turn.
-    const RunSettings settings = RunSettingsFromEnvironment();
-    // Sheets, their bitmaps and their JPEG data come and go by the
-    // megabyte: freed blocks are handed out again rather than returned to
-    // the system and mapped anew, page by page, for the next sheet.
-    ReuseFreedMemory(size_t{64} << 20);
-    WorkerPool worker;
-    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
-    SheetStore sheets(&worker, settings.sheetBudget);
-    ConversionAhead ahead;
-    PngConvertOptions png;
-    png.worker = &worker;
-    png.ahead = &ahead;
-    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
-        DecodeSheetData(&sheets, id, std::move(data), width, height);
-    };
-    Extraction extraction;
-    const PngStep convertPng{
-        [&png](const char* name, uint32_t id, const char* next) { return ConvertPngFile(name, id, png, next); },
-        [&ahead] { DropConversionAhead(&ahead); }};
-    if (RunEnd end = ExtractFiles(container.get(), records, &extraction, convertPng)) {
-        return *end;
-    }
-
-    IndexTable index;
-    if (RunEnd end = LoadIndexTable(&index)) {
-        return *end;
-    }
-    if (RunEnd end = AssembleFrames(index, AssembleOptions{&sheets, &worker})) {
-        return *end;
-    }
-
-    std::printf("\n");
-    std::printf("All files:         %u\n", static_cast<uint32_t>(extraction.fileCount));
-    std::printf("PNG Files:         %u\n", static_cast<uint32_t>(extraction.pngCount));
-    std::printf("Records processed: %u\n", records.count());
-    return 0;
+    return ExtractAndAssemble(bytes, records);
 }

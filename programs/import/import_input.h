@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/input/container_input.h"
+#include "container/mapped_container.h"
 #include "export/plan/frames.h"
 #include "import/input/export_manifest.h"
 #include "platform/worker_pool.h"

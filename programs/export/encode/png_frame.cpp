@@ -122,17 +122,10 @@ void FilterRow(int filter, const unsigned char* row, const unsigned char* up, si
     Filtered(filter, row, up, stride, bpp, [to](size_t i, unsigned char value) { to[i] = value; });
 }
 
-}  // namespace
-
-bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
-                    std::vector<unsigned char>* png)
+// Each row filtered into `filtered` ((stride + 1) x height bytes) with the
+// filter that the cost guess prefers.
+void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, size_t bpp, unsigned char* filtered)
 {
-    const size_t bpp = static_cast<size_t>(channels);
-    const size_t stride = bpp * width;
-    // The filtered rows and the compressed stream are written whole before
-    // they are read: their buffers are not cleared first.
-    const size_t filteredSize = (stride + 1) * height;
-    const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
     std::vector<unsigned char> zeros(stride, 0);
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = pixels + stride * y;
@@ -149,15 +142,14 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
                 best = filter;
             }
         }
-        FilterRow(best, row, up, stride, bpp, filtered.get() + (stride + 1) * y);
+        FilterRow(best, row, up, stride, bpp, filtered + (stride + 1) * y);
     }
-    // At worst the data is stored as it is, in blocks of up to 65,535 bytes
-    // with 5 bytes of head each, after the zlib header.
-    const size_t bound = filteredSize + filteredSize / 64 + 1024;
-    if (bound > UINT32_MAX) {
-        return false;
-    }
-    const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
+}
+
+// The zlib stream of `size` bytes into `out`, which holds `bound` bytes; false
+// when the compressor fails.
+bool Deflate(unsigned char* data, size_t size, unsigned char* out, size_t bound, size_t* packed)
+{
     // A compressor and buffers of its own for each picture: no thread keeps
     // objects with destructors, which the Windows runtime may run after it
     // has let go of the thread's storage (a crash at exit, seen under Wine).
@@ -171,14 +163,40 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     stream->gzip_flag = IGZIP_ZLIB;
     stream->end_of_stream = 1;
     stream->flush = NO_FLUSH;
-    stream->next_in = filtered.get();
-    stream->avail_in = static_cast<uint32_t>(filteredSize);
-    stream->next_out = zlib.get();
+    stream->next_in = data;
+    stream->avail_in = static_cast<uint32_t>(size);
+    stream->next_out = out;
     stream->avail_out = static_cast<uint32_t>(bound);
     if (isal_deflate_stateless(stream.get()) != COMP_OK) {
         return false;
     }
-    const size_t packed = stream->total_out;
+    *packed = stream->total_out;
+    return true;
+}
+
+}  // namespace
+
+bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
+                    std::vector<unsigned char>* png)
+{
+    const size_t bpp = static_cast<size_t>(channels);
+    const size_t stride = bpp * width;
+    // The filtered rows and the compressed stream are written whole before
+    // they are read: their buffers are not cleared first.
+    const size_t filteredSize = (stride + 1) * height;
+    const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
+    FilterRows(pixels, stride, height, bpp, filtered.get());
+    // At worst the data is stored as it is, in blocks of up to 65,535 bytes
+    // with 5 bytes of head each, after the zlib header.
+    const size_t bound = filteredSize + filteredSize / 64 + 1024;
+    if (bound > UINT32_MAX) {
+        return false;
+    }
+    const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
+    size_t packed = 0;
+    if (!Deflate(filtered.get(), filteredSize, zlib.get(), bound, &packed)) {
+        return false;
+    }
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png->assign(kSignature, kSignature + 8);
     png->reserve(packed + 64);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/input/container_input.h"
+#include "container/mapped_container.h"
 
 struct RecordChange {
     uint32_t id = 0;

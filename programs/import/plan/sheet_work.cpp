@@ -28,19 +28,14 @@ std::vector<int64_t> SourceMap(const FrameRecord& record, uint32_t sheetWidth, u
     if (sheetWidth == 0) {
         return source;
     }
-    for (int32_t i = 0; i < record.pieceCount; ++i) {
-        const Piece piece = PieceOf(record, i);
-        PieceClip clip;
-        if (!ClipPiece(piece, record.width, record.height, sheetWidth, sheetHeight, &clip)) {
-            continue;
-        }
-        for (int64_t r = clip.firstRow; r < clip.lastRow; ++r) {
-            for (int64_t c = clip.firstColumn; c < clip.lastColumn; ++c) {
-                source[static_cast<size_t>((piece.destY + r) * width + piece.destX + c)] =
-                    (piece.sourceY + r) * int64_t{sheetWidth} + piece.sourceX + c;
+    ForEachPieceRect(record, sheetWidth, sheetHeight, [&](const PieceRect& rect) {
+        for (int64_t r = 0; r < rect.rows; ++r) {
+            for (int64_t c = 0; c < rect.columns; ++c) {
+                source[static_cast<size_t>((rect.destY + r) * width + rect.destX + c)] =
+                    (rect.sourceY + r) * int64_t{sheetWidth} + rect.sourceX + c;
             }
         }
-    }
+    });
     return source;
 }
 

@@ -10,6 +10,7 @@
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
 #include "export/frame_export.h"
+#include "export/godot_export.h"
 #include "export/input/tables.h"
 #include "page/manifest_page.h"
 
@@ -69,7 +70,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     }
     Progress progress = StartProgress(!settings.quiet, 0);
     Problems problems{container, &progress, {}};
-    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
+    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}, {}};
 
     const OptionTables tables = WriteEntries(&context);
     AnimationsUnderWay animations;
@@ -84,18 +85,21 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
             ReleaseRecordData(input, *table);
         }
         context.frameTable = tables.images;
-        const bool animationFiles = settings.animations || settings.gif || settings.atlas;
+        const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
         progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
         SheetCache sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }
     ExportAnimations(&context, &animations);
+    const GodotWritten godot = ExportGodotResources(&context);
     ClearProgress(&progress);
 
     Manifest manifest;
     manifest.container = BaseName(container);
     manifest.program = settings.program;
     manifest.fps = settings.fps;
+    manifest.godot = godot.godot;
+    manifest.godot3 = godot.godot3;
     for (auto& [id, sheet] : context.sheets) {
         RecordData record;
         if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&

@@ -71,6 +71,9 @@ void AppendAnimation(std::string* out, const ManifestAnimation& animation)
         *out += ", \"atlas\": " + AnimationFile(number, ".atlas.png") +
                 ", \"atlas_json\": " + AnimationFile(number, ".atlas.json");
     }
+    if (animation.aseprite) {
+        *out += ", \"aseprite\": " + AnimationFile(number, ".aseprite");
+    }
     *out += ", \"width\": " + Number(animation.width) + ", \"height\": " + Number(animation.height) +
             ",\n   \"frames\": [";
     AppendList(out, "    ", animation.frames,
@@ -96,6 +99,13 @@ std::string ManifestJson(const Manifest& manifest)
     out += ", \"program\": ";
     AppendJsonGiven(&out, manifest.program);
     out += ", \"fps\": " + std::to_string(manifest.fps);
+    // The SpriteFrames resources are named only where they were written.
+    if (manifest.godot) {
+        out += ", \"godot\": \"sprite_frames.tres\"";
+    }
+    if (manifest.godot3) {
+        out += ", \"godot3\": \"sprite_frames_godot3.tres\"";
+    }
     out += ",\n \"sheets\": [";
     AppendList(&out, "  ", manifest.sheets, AppendSheet);
     out += "],\n \"animations\": [";

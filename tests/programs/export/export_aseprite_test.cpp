@@ -1,9 +1,11 @@
 // morvane-export's .aseprite files, end to end: the fixture exported by the
 // built program and every file read back with the project's reader of the
 // format, each cel against its frame's PNG file, the layer, the tag and the
-// frame durations against what the options ask.
+// frame durations against what the options ask; and, where node and the npm
+// package ase-parser are installed, read by that reader too.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,69 @@ TEST(ExportAseprite, NoFileAndNoManifestKeyWithoutTheOption)
     ASSERT_EQ(ExportFixture(dir, {}).status, 0);
     EXPECT_FALSE(FileExists(dir.File("out/00000000.aseprite")));
     EXPECT_EQ(ReadFileText(dir.File("out/manifest.json")).find("aseprite"), std::string::npos);
+}
+
+// Prints what ase-parser reads of each file named: the sprite, its layers,
+// its tags and each frame's duration and cels, pixels in hex.
+constexpr const char* kAseParserScript = R"(const Aseprite = require('ase-parser');
+const fs = require('fs');
+for (const file of process.argv.slice(2)) {
+  const ase = new Aseprite(fs.readFileSync(file), file);
+  ase.parse();
+  console.log(`sprite ${ase.width}x${ase.height} ${ase.colorDepth} ${ase.numFrames}`);
+  for (const layer of ase.layers) console.log(`layer ${layer.name} ${layer.type} ${layer.opacity}`);
+  for (const tag of ase.tags) console.log(`tag ${tag.name} ${tag.from}-${tag.to} ${tag.animDirection}`);
+  for (const frame of ase.frames) {
+    for (const cel of frame.cels) {
+      console.log(`frame ${frame.frameDuration} cel ${cel.layerIndex} ${cel.xpos},${cel.ypos} ${cel.w}x${cel.h} ${cel.rawCelData.toString('hex')}`);
+    }
+  }
+}
+)";
+
+std::string Hex(const Pixels& pixels)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char byte : pixels) {
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 15];
+    }
+    return out;
+}
+
+TEST(ExportAseprite, AnIndependentReaderOfTheFormatReadsTheFilesAlike)
+{
+    const std::string node = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}$(npm root -g 2>/dev/null)\" node";
+    TempDir dir;
+    if (RunProgram("/bin/sh", {"sh", "-c", node + " -e \"require('ase-parser')\""}, dir.path()).status != 0) {
+        GTEST_SKIP() << "node or the npm package ase-parser was not found (Debian: nodejs, npm; then npm install "
+                        "--global ase-parser): the files are not read by a second reader";
+    }
+    ASSERT_EQ(ExportFixture(dir, {"--aseprite", "--fps", "6"}).status, 0);
+    WriteFileText(dir.File("read.js"), kAseParserScript);
+    const ToolResult run =
+        RunProgram("/bin/sh", {"sh", "-c", node + " read.js out/00000000.aseprite out/ffffffff.aseprite"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected;
+    const ExpectedAnimation animations[] = {{"00000000", "walk0", 6, 5, 3}, {"ffffffff", "dup", 1, 1, 3}};
+    for (const ExpectedAnimation& animation : animations) {
+        std::ostringstream lines;
+        lines << "sprite " << animation.width << "x" << animation.height << " 32 3\n"
+              << "layer " << animation.name << " 0 255\n"
+              << "tag " << animation.name << " 0-2 Forward\n";
+        for (int i = 0; i < animation.frames; ++i) {
+            char png[64];
+            std::snprintf(png, sizeof png, "out/%s/%08x.png", animation.dir, i);
+            int width = 0;
+            int height = 0;
+            Pixels pixels;
+            ASSERT_TRUE(ReadPngRgba(dir.File(png), &width, &height, &pixels));
+            lines << "frame 167 cel 0 0,0 " << width << "x" << height << " " << Hex(pixels) << "\n";
+        }
+        expected += lines.str();
+    }
+    EXPECT_EQ(run.out, expected);
 }
 
 }  // namespace

@@ -31,21 +31,21 @@ struct ManifestAnimation {
     bool webp = false;
     bool gif = false;    // %08x.gif written
     bool atlas = false;  // %08x.atlas.png and %08x.atlas.json written
-    bool aseprite = false;  // %08x.aseprite written
     uint32_t width = 0;  // the canvas: the largest frame's width and height
     uint32_t height = 0;
     std::vector<ManifestFrame> frames;  // ascending number
+    bool aseprite = false;              // %08x.aseprite written
 };
 
 struct Manifest {
     std::string container;  // its file name, as given
     std::string program;
     int fps = 10;  // the animations' rate
-    bool godot = false;   // sprite_frames.tres written
-    bool godot3 = false;  // sprite_frames_godot3.tres written
     std::vector<ManifestSheet> sheets;          // ascending ID
     std::vector<ManifestAnimation> animations;  // ascending number
     std::vector<Problem> problems;
+    bool godot = false;   // sprite_frames.tres written
+    bool godot3 = false;  // sprite_frames_godot3.tres written
 };
 
 std::string ManifestJson(const Manifest& manifest);

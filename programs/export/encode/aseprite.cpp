@@ -150,15 +150,16 @@ bool AddAsepriteFrame(AsepriteWriter* writer, const unsigned char* rgba, uint32_
     PutZeros(&frame, 2 + 5);              // the z-index, reserved
     PutWord(&frame, static_cast<uint16_t>(width));
     PutWord(&frame, static_cast<uint16_t>(height));
+    // The stream is made in the writer's buffer and copied out, so that each
+    // frame keeps only its compressed bytes.
     const size_t pixels = size_t{4} * width * height;
-    const size_t at = frame.size();
-    frame.resize(at + ZlibBound(pixels));
-    const size_t packed = ZlibDeflate(rgba, pixels, frame.data() + at, frame.size() - at);
+    writer->scratch.resize(std::max(writer->scratch.size(), ZlibBound(pixels)));
+    const size_t packed = ZlibDeflate(rgba, pixels, writer->scratch.data(), writer->scratch.size());
     if (packed == 0) {
         *error = "the zlib compressor failed";
         return false;
     }
-    frame.resize(at + packed);
+    frame.insert(frame.end(), writer->scratch.begin(), writer->scratch.begin() + static_cast<std::ptrdiff_t>(packed));
     EndChunk(&frame, cel);
     writer->frames.push_back(std::move(frame));
     writer->chunks.push_back(static_cast<uint16_t>(chunks + 1));

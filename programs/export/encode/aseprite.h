@@ -20,6 +20,7 @@ struct AsepriteWriter {
     std::string name;  // UTF-8
     std::vector<std::vector<unsigned char>> frames;  // each frame's header and chunks
     std::vector<uint16_t> chunks;                    // how many chunks each frame holds
+    std::vector<unsigned char> scratch;              // the stream being made
 };
 
 // `name` names the layer and the tag (UTF-8).  False with the reason in

@@ -249,6 +249,36 @@ struct Animation {
     double speed = 0;
 };
 
+// The resource's "animations" list, each frame's texture one declared.
+bool ReadAnimations(const Value& list, const std::map<std::string, Frame>& textures, std::vector<Animation>* animations,
+                    std::string* error)
+{
+    const auto* items = std::get_if<std::shared_ptr<Array>>(&list.v);
+    if (items == nullptr) {
+        *error = "no animations list";
+        return false;
+    }
+    for (const Value& item : **items) {
+        const Dictionary& entry = *std::get<std::shared_ptr<Dictionary>>(item.v);
+        Animation animation;
+        animation.name = std::get<StringName>(Find(entry, "name")->v).text;
+        animation.loop = std::get<bool>(Find(entry, "loop")->v);
+        animation.speed = std::get<double>(Find(entry, "speed")->v);
+        for (const Value& frame : *std::get<std::shared_ptr<Array>>(Find(entry, "frames")->v)) {
+            const Dictionary& f = *std::get<std::shared_ptr<Dictionary>>(frame.v);
+            const Call* texture = AsCall(*Find(f, "texture"), "SubResource");
+            if (std::get<double>(Find(f, "duration")->v) != 1.0 || texture == nullptr ||
+                textures.count(*AsString(texture->arguments.at(0))) == 0) {
+                *error = "a frame of " + animation.name + " is not a declared AtlasTexture shown once";
+                return false;
+            }
+            animation.frames.push_back(textures.at(*AsString(texture->arguments[0])));
+        }
+        animations->push_back(std::move(animation));
+    }
+    return true;
+}
+
 // The resource's animations, each frame's texture resolved; every reference
 // names a resource declared before it, of the right kind.
 bool ReadSpriteFrames(const std::string& text, std::vector<Animation>* animations, std::string* error)
@@ -294,25 +324,7 @@ bool ReadSpriteFrames(const std::string& text, std::vector<Animation>* animation
         *error = "malformed or load_steps wrong: " + reader.error();
         return false;
     }
-    for (const Value& item : *std::get<std::shared_ptr<Array>>(list.v)) {
-        const Dictionary& entry = *std::get<std::shared_ptr<Dictionary>>(item.v);
-        Animation animation;
-        animation.name = std::get<StringName>(Find(entry, "name")->v).text;
-        animation.loop = std::get<bool>(Find(entry, "loop")->v);
-        animation.speed = std::get<double>(Find(entry, "speed")->v);
-        for (const Value& frame : *std::get<std::shared_ptr<Array>>(Find(entry, "frames")->v)) {
-            const Dictionary& f = *std::get<std::shared_ptr<Dictionary>>(frame.v);
-            const Call* texture = AsCall(*Find(f, "texture"), "SubResource");
-            if (std::get<double>(Find(f, "duration")->v) != 1.0 || texture == nullptr ||
-                textures.count(*AsString(texture->arguments.at(0))) == 0) {
-                *error = "a frame of " + animation.name + " is not a declared AtlasTexture shown once";
-                return false;
-            }
-            animation.frames.push_back(textures[*AsString(texture->arguments[0])]);
-        }
-        animations->push_back(std::move(animation));
-    }
-    return true;
+    return ReadAnimations(list, textures, animations, error);
 }
 
 // ---- What the atlas JSON and the manifest say ----

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <libdeflate.h>
+
 #include "common/le.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
@@ -29,13 +31,19 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Width and height from a PNG file's header, for a sheet no frame needed.
+// Width and height from a PNG file's header, for a sheet no frame needed;
+// false unless the header is whole and its CRC right.
 bool PngHeaderSize(const RecordData& record, uint32_t* width, uint32_t* height)
 {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const unsigned char kHeader[4] = {'I', 'H', 'D', 'R'};
-    if (record.size < 24 || !std::equal(kSignature, kSignature + 8, record.data) ||
-        !std::equal(kHeader, kHeader + 4, record.data + 12)) {
+    static const unsigned char kHeader[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (record.size < 33 || !std::equal(kSignature, kSignature + 8, record.data) ||
+        !std::equal(kHeader, kHeader + 8, record.data + 8)) {
+        return false;
+    }
+    const unsigned char* crc = record.data + 29;
+    if (libdeflate_crc32(0, record.data + 12, 17) !=
+        (uint32_t{crc[0]} << 24 | uint32_t{crc[1]} << 16 | uint32_t{crc[2]} << 8 | crc[3])) {
         return false;
     }
     const unsigned char* field = record.data + 16;
@@ -102,7 +110,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     manifest.godot3 = godot.godot3;
     for (auto& [id, sheet] : context.sheets) {
         RecordData record;
-        if (!sheet.sized && sheet.stored && FindRecordData(input, id, &record) &&
+        if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
             PngHeaderSize(record, &sheet.width, &sheet.height)) {
             sheet.sized = true;
         }

@@ -81,6 +81,10 @@ bool StoreFrame(ExportContext* context, const PlannedFrame& frame, const FrameRe
     const std::string what = "frame " + std::string(frame.record.name);
     StepProgress(&context->progress);
     if (result.sheetMissing) {
+        const auto listed = context->sheets.find(frame.sheetId);
+        if (listed != context->sheets.end()) {
+            listed->second.refused = true;
+        }
         if (sheetsReported->insert(frame.sheetId).second) {
             AddProblem(&context->problems, "sheet " + HexName(frame.sheetId), result.sheetError);
         }

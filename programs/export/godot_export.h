@@ -11,9 +11,6 @@ struct GodotWritten {
     bool godot3 = false;  // sprite_frames_godot3.tres
 };
 
-inline constexpr const char* kGodotFile = "sprite_frames.tres";
-inline constexpr const char* kGodot3File = "sprite_frames_godot3.tres";
-
 // Writes the resources asked for; a file that cannot be written is a
 // problem.
 GodotWritten ExportGodotResources(ExportContext* context);

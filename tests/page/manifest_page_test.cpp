@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "export/output/export_page.h"
 #include "export/output/manifest.h"
@@ -22,7 +23,7 @@ Manifest TwoAnimations()
     manifest.container = "box.dat";
     manifest.program = "morvane-export 9.9";
     manifest.fps = 24;
-    manifest.sheets = {{0x10, true, true, 4, 4}};
+    manifest.sheets = {{0x10, true, true, false, 4, 4}};
     manifest.animations = {
         {0, true, false, false, 3, 3, {{0, "walk0", 3, 3, 0x10, 1}, {2, "\xe9t\xe9 <b>&\"", 2, 2, 0, 0}}, true},
         {0xffffffff, false, false, false, 1, 1, {{0, "", 1, 1, 0x10, 1}}, false},
@@ -32,7 +33,76 @@ Manifest TwoAnimations()
     return manifest;
 }
 
+// UTF-8 text whose every character is below U+0100 as those characters'
+// bytes; "?" marks a character that is not.
+std::string Latin1Of(const std::string& utf8)
+{
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            bytes.push_back(static_cast<char>(lead));
+        } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+            bytes.push_back(static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+        } else {
+            bytes.push_back('?');
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
+
+// Names of any bytes go through the manifest and back: a container's names
+// byte for byte, each byte a character; a name the user gave as it was when
+// it is UTF-8 that the readers take, byte for byte otherwise.
+TEST(ManifestPage, NamesOfEveryByteComeBackFromTheManifest)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string name;
+        std::string given;  // the container's file name as read back; empty: each byte a character
+    };
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) {
+        everyByte.push_back(static_cast<char>(byte));
+    }
+    const std::vector<Case> cases = {
+        {"quote\"s \\ back\\slash", "quote\"s \\ back\\slash"},
+        {"nul\0\x01\b\t\n\f\r\x1f\x7f"s, "nul\0\x01\b\t\n\f\r\x1f\x7f"s},
+        {"\xe9t\xe9 \xff\x80\xa0", "\xc3\xa9t\xc3\xa9 \xc3\xbf\xc2\x80\xc2\xa0"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        // Not UTF-8 that a reader takes: a surrogate, an overlong form, past U+10FFFF, cut short.
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},
+        {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+        {"\xe2\x82", "\xc3\xa2\xc2\x82"},
+        {"\"}, {\"name\": \"x\"} \\u0041 /* */", "\"}, {\"name\": \"x\"} \\u0041 /* */"},
+        {everyByte, ""},
+    };
+    for (const Case& c : cases) {
+        Manifest manifest = TwoAnimations();
+        manifest.container = c.name;
+        manifest.animations[0].frames[1].name = c.name;
+        manifest.problems = {{"frame " + c.name, c.name}};
+        const std::string json = ManifestJson(manifest);
+        PageContent read;
+        std::string error;
+        ASSERT_EQ(ReadManifestPage(json, &read, &error), ManifestRead::kRead) << error;
+        if (c.given.empty()) {
+            EXPECT_EQ(Latin1Of(read.container), c.name);
+        } else {
+            EXPECT_EQ(read.container, c.given);
+        }
+        EXPECT_EQ(Latin1Of(read.animations[0].frames[1].name), c.name);
+        // What the page does not read comes back too, in its order.
+        const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+        EXPECT_EQ(parsed.begin().key(), "container");
+        EXPECT_EQ(Latin1Of(parsed["problems"][0]["message"].get<std::string>()), c.name);
+        EXPECT_EQ(Latin1Of(parsed["animations"][0]["frames"][1]["name"].get<std::string>()), c.name);
+        EXPECT_EQ(parsed["animations"][0]["frames"][1]["file"], "00000000/00000002.png");
+    }
+}
 
 // The export makes its page from the manifest itself, morvane-preview from
 // the manifest's text: the same page either way, names of every byte too.

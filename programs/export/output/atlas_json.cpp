@@ -6,25 +6,28 @@
 
 namespace {
 
-std::string Number(uint64_t value)
+OrderedJson Rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 {
-    return std::to_string(value);
+    OrderedJson rectangle;
+    rectangle["x"] = x;
+    rectangle["y"] = y;
+    rectangle["w"] = w;
+    rectangle["h"] = h;
+    return rectangle;
 }
 
-std::string Rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
-{
-    return "{\"x\": " + Number(x) + ", \"y\": " + Number(y) + ", \"w\": " + Number(w) + ", \"h\": " + Number(h) + "}";
-}
-
-// Everything of a frame's entry after its name.
-std::string FrameFields(const AtlasPlace& place, int duration)
+// Everything of a frame's entry after its name, added to `fields`.
+void AddFrameFields(const AtlasPlace& place, int duration, OrderedJson* fields)
 {
     const bool trimmed = place.width != place.sourceWidth || place.height != place.sourceHeight;
-    return "\"frame\": " + Rectangle(place.x, place.y, place.width, place.height) +
-           ", \"rotated\": false, \"trimmed\": " + (trimmed ? "true" : "false") +
-           ", \"spriteSourceSize\": " + Rectangle(place.trimX, place.trimY, place.width, place.height) +
-           ", \"sourceSize\": {\"w\": " + Number(place.sourceWidth) + ", \"h\": " + Number(place.sourceHeight) +
-           "}, \"duration\": " + std::to_string(duration);
+    OrderedJson& to = *fields;
+    to["frame"] = Rectangle(place.x, place.y, place.width, place.height);
+    to["rotated"] = false;
+    to["trimmed"] = trimmed;
+    to["spriteSourceSize"] = Rectangle(place.trimX, place.trimY, place.width, place.height);
+    to["sourceSize"]["w"] = place.sourceWidth;
+    to["sourceSize"]["h"] = place.sourceHeight;
+    to["duration"] = duration;
 }
 
 // The keys of the hash layout, in frame order.
@@ -44,6 +47,30 @@ std::vector<std::string> AtlasHashKeys(const std::vector<std::string>& names)
     return keys;
 }
 
+// "meta" before its frame tags.
+OrderedJson MetaFields(const AtlasDescription& description)
+{
+    OrderedJson meta;
+    meta["app"] = GivenToUtf8(description.app);
+    meta["version"] = GivenToUtf8(description.version);
+    meta["image"] = GivenToUtf8(description.image);
+    meta["format"] = "RGBA8888";
+    meta["size"]["w"] = description.width;
+    meta["size"]["h"] = description.height;
+    meta["scale"] = "1";
+    return meta;
+}
+
+OrderedJson FrameTags(const AtlasDescription& description, size_t frames)
+{
+    OrderedJson tag;
+    tag["name"] = Latin1ToUtf8(description.animation);
+    tag["from"] = 0;
+    tag["to"] = frames == 0 ? 0 : frames - 1;
+    tag["direction"] = "forward";
+    return OrderedJson::array({tag});
+}
+
 }  // namespace
 
 std::string AtlasJson(const AtlasDescription& description, const std::vector<AtlasPlace>& places,
@@ -51,30 +78,23 @@ std::string AtlasJson(const AtlasDescription& description, const std::vector<Atl
 {
     const bool hash = description.layout == AtlasLayout::kHash;
     const std::vector<std::string> keys = hash ? AtlasHashKeys(names) : names;
-    std::string out = hash ? "{\"frames\": {" : "{\"frames\": [";
-    for (size_t i = 0; i < places.size(); ++i) {
-        out += i == 0 ? "\n  " : ",\n  ";
+    const auto frame = [&](std::string* out, size_t i) {
+        OrderedJson fields;
         if (hash) {
-            AppendJsonLatin1(&out, keys[i]);
-            out += ": {";
+            AppendJsonKey(out, Latin1ToUtf8(keys[i]));
         } else {
-            out += "{\"filename\": ";
-            AppendJsonLatin1(&out, keys[i]);
-            out += ", ";
+            fields["filename"] = Latin1ToUtf8(keys[i]);
         }
-        out += FrameFields(places[i], description.duration) + "}";
-    }
-    out += hash ? "},\n" : "],\n";
-    out += " \"meta\": {\"app\": ";
-    AppendJsonGiven(&out, description.app);
-    out += ", \"version\": ";
-    AppendJsonGiven(&out, description.version);
-    out += ", \"image\": ";
-    AppendJsonGiven(&out, description.image);
-    out += ", \"format\": \"RGBA8888\", \"size\": {\"w\": " + Number(description.width) + ", \"h\": " +
-           Number(description.height) + "}, \"scale\": \"1\",\n  \"frameTags\": [{\"name\": ";
-    AppendJsonLatin1(&out, description.animation);
-    out += ", \"from\": 0, \"to\": " + Number(places.empty() ? 0 : places.size() - 1) +
-           ", \"direction\": \"forward\"}]}}\n";
+        AddFrameFields(places[i], description.duration, &fields);
+        AppendJsonLine(out, fields);
+    };
+    std::string out = "{";
+    AppendJsonKey(&out, "frames");
+    AppendJsonLines(&out, hash ? "{}" : "[]", 2, places.size(), frame);
+    AppendJsonKeyOnNewLine(&out, 1, "meta");
+    AppendJsonHead(&out, MetaFields(description));
+    AppendJsonKeyOnNewLine(&out, 2, "frameTags");
+    AppendJsonLine(&out, FrameTags(description, places.size()));
+    out += "}}\n";
     return out;
 }

@@ -1,62 +1,86 @@
 #include "export/output/json_text.h"
 
-#include <cstdio>
-
 namespace {
 
-// `text` as a JSON string: bytes of 0x80 and up are each a Latin-1
-// character when `latin1`, and taken as UTF-8 already otherwise.
-void AppendString(std::string* out, const std::string& text, bool latin1)
+// The length of the well-formed UTF-8 sequence at text[i] (RFC 3629: no
+// overlong forms, no surrogates, nothing past U+10FFFF), or 0.
+size_t Utf8SequenceLength(const std::string& text, size_t i)
 {
-    out->push_back('"');
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out->push_back('\\');
-            out->push_back(c);
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out->append(escaped);
-        } else if (byte < 0x80 || !latin1) {
-            out->push_back(c);
-        } else {
-            out->push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            out->push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        return 1;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80;  // the second byte's range
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || text.size() - i < length || byte(i + 1) < low || byte(i + 1) > high) {
+        return 0;
+    }
+    for (size_t k = 2; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
         }
     }
-    out->push_back('"');
+    return length;
 }
 
 bool IsUtf8(const std::string& text)
 {
     for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
+        const size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
             return false;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
         }
         i += length;
     }
     return true;
 }
 
+// The library's compact text of `value` with a space after each colon and
+// comma that separates, never inside a string.
+void AppendSpaced(std::string* out, const std::string& compact)
+{
+    bool inString = false;
+    size_t copied = 0;  // compact[0, copied) is in *out
+    for (size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // an escaped character never ends the string
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ':' || c == ',') {
+            out->append(compact, copied, i + 1 - copied);
+            out->push_back(' ');
+            copied = i + 1;
+        }
+    }
+    out->append(compact, copied);
+}
+
+// Text is always UTF-8 here; a replacement character, were it not, rather
+// than the library's exception.
+std::string Compact(const OrderedJson& value)
+{
+    return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
 }  // namespace
-
-void AppendJsonLatin1(std::string* out, const std::string& text)
-{
-    AppendString(out, text, true);
-}
-
-void AppendJsonGiven(std::string* out, const std::string& text)
-{
-    AppendString(out, text, !IsUtf8(text));
-}
 
 std::string Latin1ToUtf8(const std::string& bytes)
 {
@@ -77,4 +101,28 @@ std::string Latin1ToUtf8(const std::string& bytes)
 std::string GivenToUtf8(const std::string& text)
 {
     return IsUtf8(text) ? text : Latin1ToUtf8(text);
+}
+
+void AppendJsonLine(std::string* out, const OrderedJson& value)
+{
+    AppendSpaced(out, Compact(value));
+}
+
+void AppendJsonHead(std::string* out, const OrderedJson& object)
+{
+    AppendJsonLine(out, object);
+    out->pop_back();
+}
+
+void AppendJsonKey(std::string* out, std::string_view key)
+{
+    out->append(Compact(OrderedJson(key)));
+    out->append(": ");
+}
+
+void AppendJsonKeyOnNewLine(std::string* out, int indent, std::string_view key)
+{
+    out->append(",\n");
+    out->append(static_cast<size_t>(indent), ' ');
+    AppendJsonKey(out, key);
 }

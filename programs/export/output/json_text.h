@@ -1,16 +1,52 @@
-// Strings of the export's JSON files.  Names from the container are its
-// bytes, each taken as a Latin-1 character, so that every byte survives.
+// The export's JSON files.  nlohmann-json writes every key and value, the
+// library the page reads them back with, so that the writer and the readers
+// agree on every escape; the layout is the files' own: one item of a long
+// list per line, a space after each colon and comma.  Names from the
+// container are its bytes, each taken as a Latin-1 character, so that every
+// byte survives.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
-// `text` as a JSON string, each byte a Latin-1 character.
-void AppendJsonLatin1(std::string* out, const std::string& text);
+#include <nlohmann/json.hpp>
+
+// Objects keep their fields in the order they are set.
+using OrderedJson = nlohmann::ordered_json;
+
+// Container bytes, each a Latin-1 character, as UTF-8.
+std::string Latin1ToUtf8(const std::string& bytes);
 
 // A name the user gave: kept as it is when it is UTF-8 already, taken as
-// Latin-1 otherwise.
-void AppendJsonGiven(std::string* out, const std::string& text);
-
-// The same names in UTF-8, as the JSON text gives them.
-std::string Latin1ToUtf8(const std::string& bytes);
+// Latin-1 otherwise, so that it is always UTF-8 as the readers take it.
 std::string GivenToUtf8(const std::string& text);
+
+// `value` on one line.
+void AppendJsonLine(std::string* out, const OrderedJson& value);
+
+// The fields of `object` (at least one) on one line, without the closing
+// brace, so that fields on lines of their own can follow.
+void AppendJsonHead(std::string* out, const OrderedJson& object);
+
+// `"key": `, the key as a JSON string (UTF-8).
+void AppendJsonKey(std::string* out, std::string_view key);
+
+// A field that starts a line of its own: a comma, a line break, `indent`
+// spaces and `"key": `.
+void AppendJsonKeyOnNewLine(std::string* out, int indent, std::string_view key);
+
+// A list ("[]") or an object ("{}") of `count` items, each on a line of its
+// own after `indent` spaces; item(out, i) appends the i-th.  Items are
+// written one at a time, so that a long list is never held as a whole tree.
+template <typename Item>
+void AppendJsonLines(std::string* out, const char (&brackets)[3], int indent, size_t count, Item item)
+{
+    out->push_back(brackets[0]);
+    for (size_t i = 0; i < count; ++i) {
+        out->append(i == 0 ? "\n" : ",\n");
+        out->append(static_cast<size_t>(indent), ' ');
+        item(out, i);
+    }
+    out->push_back(brackets[1]);
+}

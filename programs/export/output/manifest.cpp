@@ -2,116 +2,132 @@
 
 #include <cstdio>
 
+#include "export/encode/godot_tres.h"
 #include "export/output/json_text.h"
 
+// Each level of the manifest is one function that sets its fields in their
+// order: a new field is one line there.  The lists (sheets, animations,
+// frames, problems) follow their owner's fields, each item on a line of its
+// own, and are written item by item.
 namespace {
 
 std::string Hex8(uint32_t value)
 {
     char text[12];
-    std::snprintf(text, sizeof text, "\"%08x\"", value);
+    std::snprintf(text, sizeof text, "%08x", value);
     return text;
 }
 
-std::string Number(uint64_t value)
+// A file's name where it was written, null otherwise.
+OrderedJson FileOrNull(bool written, const std::string& file)
 {
-    return std::to_string(value);
+    return written ? OrderedJson(file) : OrderedJson(nullptr);
 }
 
-void AppendFrame(std::string* out, uint32_t animation, const ManifestFrame& frame)
+OrderedJson SheetFields(const ManifestSheet& sheet)
 {
-    char file[32];
-    std::snprintf(file, sizeof file, "\"%08x/%08x.png\"", animation, frame.number);
-    *out += "{\"number\": " + Number(frame.number) + ", \"name\": ";
-    AppendJsonLatin1(out, frame.name);
-    *out += std::string(", \"file\": ") + file + ", \"width\": " + Number(frame.width) +
-            ", \"height\": " + Number(frame.height) + ", \"sheet\": " + (frame.sheet == 0 ? "null" : Hex8(frame.sheet)) +
-            ", \"pieces\": " + std::to_string(frame.pieces < 0 ? 0 : frame.pieces) + "}";
+    OrderedJson fields;
+    fields["id"] = Hex8(sheet.id);
+    fields["file"] = FileOrNull(sheet.stored, "sheets/" + Hex8(sheet.id) + ".png");
+    fields["width"] = sheet.sized ? OrderedJson(sheet.width) : OrderedJson(nullptr);
+    fields["height"] = sheet.sized ? OrderedJson(sheet.height) : OrderedJson(nullptr);
+    return fields;
 }
 
-void AppendSheet(std::string* out, const ManifestSheet& sheet)
+OrderedJson FrameFields(uint32_t animation, const ManifestFrame& frame)
 {
-    char file[32];
-    std::snprintf(file, sizeof file, "\"sheets/%08x.png\"", sheet.id);
-    *out += "{\"id\": " + Hex8(sheet.id) + ", \"file\": " + (sheet.stored ? file : "null") +
-            ", \"width\": " + (sheet.sized ? Number(sheet.width) : "null") +
-            ", \"height\": " + (sheet.sized ? Number(sheet.height) : "null") + "}";
+    OrderedJson fields;
+    fields["number"] = frame.number;
+    fields["name"] = Latin1ToUtf8(frame.name);
+    fields["file"] = Hex8(animation) + "/" + Hex8(frame.number) + ".png";
+    fields["width"] = frame.width;
+    fields["height"] = frame.height;
+    fields["sheet"] = frame.sheet == 0 ? OrderedJson(nullptr) : OrderedJson(Hex8(frame.sheet));
+    fields["pieces"] = frame.pieces < 0 ? 0 : frame.pieces;
+    return fields;
 }
 
-// Each item on a line of its own, after `indent`, separated by commas.
-template <typename Item, typename Append>
-void AppendList(std::string* out, const char* indent, const std::vector<Item>& items, Append append)
+// An animation's fields before its frames.
+OrderedJson AnimationFields(const ManifestAnimation& animation)
 {
-    for (size_t i = 0; i < items.size(); ++i) {
-        *out += i == 0 ? "\n" : ",\n";
-        *out += indent;
-        append(out, items[i]);
+    const std::string dir = Hex8(animation.number);
+    OrderedJson fields;
+    fields["number"] = animation.number;
+    fields["dir"] = dir;
+    fields["name"] = Latin1ToUtf8(animation.frames.empty() ? std::string() : animation.frames.front().name);
+    fields["webp"] = FileOrNull(animation.webp, dir + ".webp");
+    // The GIF, the atlas and the .aseprite file are named only where they
+    // were written.
+    if (animation.gif) {
+        fields["gif"] = dir + ".gif";
     }
+    if (animation.atlas) {
+        fields["atlas"] = dir + ".atlas.png";
+        fields["atlas_json"] = dir + ".atlas.json";
+    }
+    if (animation.aseprite) {
+        fields["aseprite"] = dir + ".aseprite";
+    }
+    fields["width"] = animation.width;
+    fields["height"] = animation.height;
+    return fields;
 }
 
-// The JSON string "%08x" + suffix, an animation's file.
-std::string AnimationFile(uint32_t number, const char* suffix)
+OrderedJson ProblemFields(const Problem& problem)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "\"%08x%s\"", number, suffix);
-    return text;
+    OrderedJson fields;
+    fields["item"] = Latin1ToUtf8(problem.item);
+    fields["message"] = Latin1ToUtf8(problem.message);
+    return fields;
+}
+
+// The manifest's fields before its lists.
+OrderedJson ManifestFields(const Manifest& manifest)
+{
+    OrderedJson fields;
+    fields["container"] = GivenToUtf8(manifest.container);
+    fields["program"] = GivenToUtf8(manifest.program);
+    fields["fps"] = manifest.fps;
+    // The SpriteFrames resources are named only where they were written.
+    if (manifest.godot) {
+        fields["godot"] = kGodotFile;
+    }
+    if (manifest.godot3) {
+        fields["godot3"] = kGodot3File;
+    }
+    return fields;
 }
 
 void AppendAnimation(std::string* out, const ManifestAnimation& animation)
 {
-    const uint32_t number = animation.number;
-    *out += "{\"number\": " + Number(number) + ", \"dir\": " + Hex8(number) + ", \"name\": ";
-    AppendJsonLatin1(out, animation.frames.empty() ? std::string() : animation.frames.front().name);
-    *out += ", \"webp\": " + (animation.webp ? AnimationFile(number, ".webp") : "null");
-    // The GIF and the atlas are named only where they were written.
-    if (animation.gif) {
-        *out += ", \"gif\": " + AnimationFile(number, ".gif");
-    }
-    if (animation.atlas) {
-        *out += ", \"atlas\": " + AnimationFile(number, ".atlas.png") +
-                ", \"atlas_json\": " + AnimationFile(number, ".atlas.json");
-    }
-    if (animation.aseprite) {
-        *out += ", \"aseprite\": " + AnimationFile(number, ".aseprite");
-    }
-    *out += ", \"width\": " + Number(animation.width) + ", \"height\": " + Number(animation.height) +
-            ",\n   \"frames\": [";
-    AppendList(out, "    ", animation.frames,
-               [number](std::string* to, const ManifestFrame& frame) { AppendFrame(to, number, frame); });
-    *out += "]}";
-}
-
-void AppendProblem(std::string* out, const Problem& problem)
-{
-    *out += "{\"item\": ";
-    AppendJsonLatin1(out, problem.item);
-    *out += ", \"message\": ";
-    AppendJsonLatin1(out, problem.message);
-    *out += "}";
+    AppendJsonHead(out, AnimationFields(animation));
+    AppendJsonKeyOnNewLine(out, 3, "frames");
+    AppendJsonLines(out, "[]", 4, animation.frames.size(), [&animation](std::string* to, size_t i) {
+        AppendJsonLine(to, FrameFields(animation.number, animation.frames[i]));
+    });
+    out->push_back('}');
 }
 
 }  // namespace
 
 std::string ManifestJson(const Manifest& manifest)
 {
-    std::string out = "{\"container\": ";
-    AppendJsonGiven(&out, manifest.container);
-    out += ", \"program\": ";
-    AppendJsonGiven(&out, manifest.program);
-    out += ", \"fps\": " + std::to_string(manifest.fps);
-    // The SpriteFrames resources are named only where they were written.
-    if (manifest.godot) {
-        out += ", \"godot\": \"sprite_frames.tres\"";
+    size_t frames = 0;
+    for (const ManifestAnimation& animation : manifest.animations) {
+        frames += animation.frames.size();
     }
-    if (manifest.godot3) {
-        out += ", \"godot3\": \"sprite_frames_godot3.tres\"";
-    }
-    out += ",\n \"sheets\": [";
-    AppendList(&out, "  ", manifest.sheets, AppendSheet);
-    out += "],\n \"animations\": [";
-    AppendList(&out, "  ", manifest.animations, AppendAnimation);
-    out += "],\n \"problems\": [";
-    AppendList(&out, "  ", manifest.problems, AppendProblem);
-    out += "]}\n";
+    std::string out;
+    out.reserve(160 * frames + 96 * (manifest.sheets.size() + manifest.problems.size()) + 4096);
+    AppendJsonHead(&out, ManifestFields(manifest));
+    AppendJsonKeyOnNewLine(&out, 1, "sheets");
+    AppendJsonLines(&out, "[]", 2, manifest.sheets.size(),
+                    [&manifest](std::string* to, size_t i) { AppendJsonLine(to, SheetFields(manifest.sheets[i])); });
+    AppendJsonKeyOnNewLine(&out, 1, "animations");
+    AppendJsonLines(&out, "[]", 2, manifest.animations.size(),
+                    [&manifest](std::string* to, size_t i) { AppendAnimation(to, manifest.animations[i]); });
+    AppendJsonKeyOnNewLine(&out, 1, "problems");
+    AppendJsonLines(&out, "[]", 2, manifest.problems.size(),
+                    [&manifest](std::string* to, size_t i) { AppendJsonLine(to, ProblemFields(manifest.problems[i])); });
+    out += "}\n";
     return out;
 }

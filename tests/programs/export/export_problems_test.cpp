@@ -2,6 +2,7 @@
 // exported; a container or output directory it cannot use gives status 1;
 // nothing is ever written outside the output directory.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
@@ -126,6 +127,53 @@ TEST(ExportProblems, EachGivesStatusTwoWithTheRestExported)
             }
             EXPECT_NE(json.find("{\"item\": \"" + escaped + "\""), std::string::npos) << item << "\n" << json;
         }
+    }
+}
+
+// A sheet's size in the manifest is what its decode gave, or, for a sheet no
+// frame needed, what a sound header says; a sheet refused, or whose header
+// fails its CRC, has none, whatever its header claims.
+TEST(ExportProblems, ARefusedSheetHasNoSize)
+{
+    Bytes claims = TinySheet();  // 8363 x 1 in an IHDR whose CRC is for 2 x 2
+    claims[18] = 0x20;
+    claims[19] = 0xab;
+    claims[23] = 1;
+    Bytes brokenPixels = TinySheet();
+    brokenPixels[brokenPixels.size() - 20] ^= 0xff;  // inside the image data, its CRC then wrong
+    const nlohmann::json none;
+    struct Case {
+        const char* name;
+        Bytes sheet;
+        bool needed;  // by frame f
+        nlohmann::json width;
+        nlohmann::json height;
+    };
+    const std::vector<Case> cases = {
+        {"sound", TinySheet(), true, 2, 2},
+        {"sound_unneeded", TinySheet(), false, 2, 2},
+        {"header_crc_wrong", claims, true, none, none},
+        {"header_crc_wrong_unneeded", claims, false, none, none},
+        {"pixels_broken", brokenPixels, true, none, none},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<ContainerFile> files = OneFrameTables(test.needed ? 0x10 : 0x11);
+        files.insert(files.begin(), {{"s.png", test.sheet}, {"t.png", TinySheet()}});
+        TempDir dir;
+        ASSERT_TRUE(WriteBytesToFile(dir.File("c.dat"), BuildContainer(files)));
+        EXPECT_EQ(RunExport(dir.path(), {"c.dat"}).status, test.width.is_null() && test.needed ? 2 : 0);
+        const nlohmann::json manifest = nlohmann::json::parse(ReadFileText(dir.File("c/manifest.json")));
+        ASSERT_EQ(manifest["sheets"].size(), 2U);
+        const nlohmann::json& sheet = manifest["sheets"][0];
+        EXPECT_EQ(sheet["id"], "00000010");
+        EXPECT_EQ(sheet["file"], "sheets/00000010.png");
+        EXPECT_EQ(sheet["width"], test.width);
+        EXPECT_EQ(sheet["height"], test.height);
+        EXPECT_EQ(manifest["sheets"][1]["width"], 2);
+        // The page reads the manifest all the same.
+        const ToolResult preview = RunProgram(PREVIEW_EXE, {"morvane-preview", "c"}, dir.path());
+        EXPECT_EQ(preview.status, 0) << preview.err;
     }
 }
 

@@ -6,10 +6,12 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "aseprite/ase_pixels.h"
 #include "aseprite/ase_reader.h"
 #include "common/le.h"
 
@@ -222,6 +224,47 @@ TEST(AseReader, LinksThatDoNotLeadBackShowNothing)
     EXPECT_EQ(ShownCel(read, 0, 0), nullptr);
     EXPECT_EQ(ShownCel(read, 1, 0), nullptr);
     EXPECT_EQ(ShownCel(read, 7, 0), nullptr);
+}
+
+// A cel put back in place on the frame, clipped where it reaches past it.
+TEST(AseReader, LayerPixelsPutTheCelInPlace)
+{
+    struct PlaceCase {
+        const char* name;
+        int16_t x;
+        int16_t y;
+        std::vector<int> columns;  // the cel's column shown in each column of row `row`, -1 none
+        int row;
+    };
+    const PlaceCase cases[] = {
+        {"inside", 1, 2, {-1, 0, 1, 2, -1}, 2},
+        {"past_the_left", -1, 0, {1, 2, -1, -1, -1}, 0},
+        {"past_the_right", 3, 3, {-1, -1, -1, 0, 1}, 3},
+        {"below", 0, 4, {-1, -1, -1, -1, -1}, 3},
+        {"far_left", -300, 0, {-1, -1, -1, -1, -1}, 0},
+    };
+    for (const PlaceCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Bytes bytes = File(5, 4, {Frame(100, {Layer("a"), ImageCel(test.x, test.y, 3, 1, kPixels)})});
+        AseFile file;
+        std::string error;
+        ASSERT_TRUE(ReadAseFile(bytes.data(), bytes.size(), 100, &file, &error)) << error;
+        std::vector<unsigned char> rgba;
+        const char* why = nullptr;
+        ASSERT_TRUE(LayerPixels(file, 0, 0, 5, 4, &rgba, &why));
+        ASSERT_EQ(rgba.size(), 80U);
+        size_t shown = 0;
+        for (int x = 0; x < 5; ++x) {
+            const unsigned char* pixel = rgba.data() + 4 * (test.row * 5 + x);
+            const int column = test.columns[static_cast<size_t>(x)];
+            const Bytes expected = column < 0 ? Bytes(4, 0) : Bytes(kPixels.begin() + 4 * column, kPixels.begin() + 4 * column + 4);
+            EXPECT_TRUE(Bytes(pixel, pixel + 4) == expected) << x;
+            shown += column >= 0 ? 1 : 0;
+        }
+        // Nothing beyond the row.
+        EXPECT_EQ(static_cast<size_t>(std::count_if(rgba.begin(), rgba.end(), [](unsigned char c) { return c != 0; })),
+                  4 * shown);
+    }
 }
 
 }  // namespace

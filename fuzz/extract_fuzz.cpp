@@ -8,8 +8,9 @@
 #include <string>
 
 #include "container/extract.h"
+#include "container/mapped_container.h"
 #include "container/records.h"
-#include "platform/file_ptr.h"
+#include "platform/mapped_file.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -19,7 +20,13 @@ constexpr char kContainerName[] = "container.dat";
 Sandbox g_sandbox;
 
 // PNG files stay as written, and so do those written ahead of their turn.
-const PngStep kKeepPngFiles{[](const char*, uint32_t, const char*) { return RunGoesOn(); }, [] {}};
+const PngStep kKeepPngFiles{[](const char*, uint32_t, const NextPngAhead& writeNext) {
+                                if (writeNext) {
+                                    writeNext();
+                                }
+                                return RunGoesOn();
+                            },
+                            [] {}};
 
 }  // namespace
 
@@ -36,12 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PutBesideWork(g_sandbox, kContainerName, data, size);
     EnterWork(g_sandbox);
     {
-        FilePtr container(std::fopen(("../" + std::string(kContainerName)).c_str(), "rb"));
+        MappedFile container;
         RecordTable records;
         Extraction extraction;
-        if (container && CheckContainerMagic(container.get()) && !ScanRecords(container.get(), &records) &&
+        if (MapFileForReading(("../" + std::string(kContainerName)).c_str(), &container) &&
+            CheckContainerMagic(SpanOf(container)) && !ScanRecords(SpanOf(container), &records) &&
             HasDirectoryRecord(records)) {
-            ExtractFiles(container.get(), records, &extraction, kKeepPngFiles);
+            ExtractFiles(container, records, &extraction, kKeepPngFiles);
         }
     }
     LeaveWork(g_sandbox, kContainerName, data, size);

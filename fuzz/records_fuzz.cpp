@@ -1,19 +1,22 @@
 // Container scan over arbitrary bytes.
-#include <cstdio>
+#include <cstdint>
+#include <vector>
 
+#include "container/directory.h"
 #include "container/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
-    if (file == nullptr) {
-        return 0;
-    }
+    const ByteSpan bytes{data, size};
     RecordTable table;
-    if (CheckContainerMagic(file)) {
-        ScanRecords(file, &table);
+    if (CheckContainerMagic(bytes)) {
+        ScanRecords(bytes, &table);
         FindRecord(table, 2);
+        if (HasDirectoryRecord(table)) {
+            std::vector<DirectoryItem> items;
+            int32_t declared = 0;
+            ReadDirectoryItems(bytes, table.slots[0].offset, &items, &declared);
+        }
     }
-    std::fclose(file);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "container/extract.h"
+#include "container/mapped_container.h"
 #include "container/records.h"
 #include "convert/png_convert.h"
 #include "convert/sheet_store.h"
@@ -14,6 +15,7 @@
 #include "frames/index_table.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "platform/memory.h"
 #include "platform/worker_pool.h"
 
@@ -92,17 +94,20 @@ int RunExtractor(int argc, char** argv)
     RemoveFile("-IMAGES.OPT");
     RemoveFile("-INDEX.OPT");
 
-    if (!container) {
+    // The container is read from one mapping: the records, the directory and
+    // every file's data.
+    MappedFile bytes;
+    if (!container || !MapFileForReading(path, &bytes)) {
         std::fprintf(stderr, "Cannot open file %s\n", path);
         return kFailedRun;
     }
-    if (!CheckContainerMagic(container.get())) {
+    if (!CheckContainerMagic(SpanOf(bytes))) {
         std::printf("Unknown file format\n");
         return kFailedRun;
     }
 
     RecordTable records;
-    if (RunEnd end = ScanRecords(container.get(), &records)) {
+    if (RunEnd end = ScanRecords(SpanOf(bytes), &records)) {
         return *end;
     }
     if (!HasDirectoryRecord(records)) {
@@ -130,9 +135,11 @@ int RunExtractor(int argc, char** argv)
     };
     Extraction extraction;
     const PngStep convertPng{
-        [&png](const char* name, uint32_t id, const char* next) { return ConvertPngFile(name, id, png, next); },
+        [&png](const char* name, uint32_t id, const NextPngAhead& writeNext) {
+            return ConvertPngFile(name, id, png, writeNext);
+        },
         [&ahead] { DropConversionAhead(&ahead); }};
-    if (RunEnd end = ExtractFiles(container.get(), records, &extraction, convertPng)) {
+    if (RunEnd end = ExtractFiles(bytes, records, &extraction, convertPng)) {
         return *end;
     }
 

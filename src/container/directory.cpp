@@ -1,32 +1,40 @@
 #include "container/directory.h"
 
 #include <cstring>
-
-#include "common/le.h"
-#include "platform/files.h"
+#include <utility>
 
 namespace {
 
 constexpr size_t kNameField = 256;
 
+// A cursor at `position` of the container; past its end when the position is
+// negative or beyond it, so that every field there reads as zero.
+ByteCursor CursorAt(ByteSpan container, int64_t position)
+{
+    const bool inside = position >= 0 && static_cast<uint64_t>(position) < container.size;
+    return ByteCursor{container, inside ? static_cast<size_t>(position) : container.size};
+}
+
+int64_t EntryPosition(int64_t directory, int32_t j)
+{
+    return directory + 4 + static_cast<int64_t>(kDirectoryEntrySize) * j;
+}
+
 }  // namespace
 
-int32_t ReadDirectoryCount(FILE* file, int64_t directory)
+int32_t ReadDirectoryCount(ByteSpan container, int64_t directory)
 {
-    unsigned char countField[4] = {};
-    if (SeekFile(file, directory, SEEK_SET) == 0) {
-        // Bytes past the end of the container stay zero.
-        [[maybe_unused]] const size_t got = std::fread(countField, 1, sizeof countField, file);
-    }
+    ByteCursor cursor = CursorAt(container, directory);
+    unsigned char countField[4];
+    TakeZeroPadded(&cursor, countField, sizeof countField);
     return ReadLe32Signed(countField);
 }
 
-bool ReadDirectoryEntry(FILE* file, int64_t directory, int32_t j, FileEntry* entry)
+bool ReadDirectoryEntry(ByteSpan container, int64_t directory, int32_t j, FileEntry* entry)
 {
-    unsigned char field[kDirectoryEntrySize] = {};
-    if (SeekFile(file, directory + 4 + static_cast<int64_t>(kDirectoryEntrySize) * j, SEEK_SET) == 0) {
-        [[maybe_unused]] const size_t got = std::fread(field, 1, sizeof field, file);
-    }
+    ByteCursor cursor = CursorAt(container, EntryPosition(directory, j));
+    unsigned char field[kDirectoryEntrySize];
+    TakeZeroPadded(&cursor, field, sizeof field);
     const char* raw = reinterpret_cast<const char*>(field);
     const bool terminated = std::memchr(raw, '\0', kNameField) != nullptr;
     // A name that fills its whole field has no room for its end; it is
@@ -35,4 +43,19 @@ bool ReadDirectoryEntry(FILE* file, int64_t directory, int32_t j, FileEntry* ent
     entry->name.assign(raw, terminated ? std::strlen(raw) : kNameField - 1);
     entry->id = ReadLe32(field + kNameField);
     return terminated;
+}
+
+void ReadDirectoryItems(ByteSpan container, int64_t directory, std::vector<DirectoryItem>* items,
+                        int32_t* declared)
+{
+    items->clear();
+    *declared = ReadDirectoryCount(container, directory);
+    for (int32_t j = 0; j < *declared; ++j) {
+        if (EntryPosition(directory, j) >= static_cast<int64_t>(container.size)) {
+            break;
+        }
+        DirectoryItem item;
+        item.terminated = ReadDirectoryEntry(container, directory, j, &item.entry);
+        items->push_back(std::move(item));
+    }
 }

@@ -1,44 +1,39 @@
 #include "container/extract.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cinttypes>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "common/le.h"
+#include "common/ascii_case.h"
+#include "container/mapped_container.h"
 #include "container/names.h"
 #include "platform/files.h"
 
 namespace {
 
-// Record data moves to its file in chunks of this size, so memory does not
-// grow with a record's size.
-constexpr size_t kCopyChunk = size_t{1} << 20;
+// Record data moves to its file in chunks of this size, whose pages then
+// leave the process's memory, so memory does not grow with a record's size.
+constexpr size_t kCopyChunk = size_t{4} << 20;
 
 // Copies `size` bytes from `offset` of the container into `out`; returns the
 // number of bytes that the container held.
-uint64_t CopyRecordData(FILE* container, int64_t offset, uint32_t size, FILE* out, std::vector<unsigned char>* buffer)
+uint64_t CopyRecordData(const MappedFile& container, int64_t offset, uint32_t size, FILE* out)
 {
-    if (size == 0 || SeekFile(container, offset, SEEK_SET) != 0) {
+    if (size == 0 || offset < 0 || static_cast<uint64_t>(offset) >= container.size) {
         return 0;
     }
-    uint64_t copied = 0;
-    while (copied < size) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(size - copied, kCopyChunk));
-        if (buffer->size() < want) {
-            buffer->resize(want);
-        }
-        size_t got = std::fread(buffer->data(), 1, want, container);
-        std::fwrite(buffer->data(), 1, got, out);
-        copied += got;
-        if (got < want) {
-            break;
-        }
+    const size_t start = static_cast<size_t>(offset);
+    const size_t held = static_cast<size_t>(std::min<uint64_t>(size, container.size - start));
+    for (size_t done = 0; done < held;) {
+        const size_t chunk = std::min(held - done, kCopyChunk);
+        std::fwrite(container.data + start + done, 1, chunk, out);
+        ReleaseFileBytes(container, start + done, chunk);
+        done += chunk;
     }
-    return copied;
+    return held;
 }
 
 // How far the directory is searched for the next PNG file to write ahead.
@@ -48,118 +43,173 @@ enum class EntryWrite { kWritten, kNotCreated, kNotWritten };
 
 // Writes the record's data into the file `path`, created or emptied;
 // `copied` is the number of bytes that the container held.
-EntryWrite WriteEntryFile(FILE* container, const RecordInfo& record, const char* path, uint64_t* copied,
-                          std::vector<unsigned char>* buffer)
+EntryWrite WriteEntryFile(const MappedFile& container, const RecordInfo& record, const char* path, uint64_t* copied)
 {
     OutputFile out = CreateOutputFile(path);
     if (!out) {
         return EntryWrite::kNotCreated;
     }
-    *copied = CopyRecordData(container, record.offset, record.size, out.get(), buffer);
+    *copied = CopyRecordData(container, record.offset, record.size, out.get());
     // A file that could not be written completely (a full disk) is
     // removed, never left cut short under its name.
     return FinishOutputFile(std::move(out)) ? EntryWrite::kWritten : EntryWrite::kNotWritten;
 }
 
-bool SameLetters(char x, char y)
-{
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetters);
-}
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && SameNameIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // The part of a name after its last directory separator.
-std::string LastPart(const std::string& name)
+std::string_view LastPart(std::string_view name)
 {
     const size_t last = name.find_last_of("/\\");
-    return last == std::string::npos ? name : name.substr(last + 1);
+    return last == std::string_view::npos ? name : name.substr(last + 1);
 }
 
-// The names of the converter's output begin so, the fresh ones of runs ahead
-// included.
-constexpr std::string_view kConverterOutputPrefix = "$$tmp$$.";
-
-// The next PNG file of the directory, written before its turn.
-struct FileAhead {
-    int32_t index = -1;  // its directory entry; -1: none
+// One file written before its entry's turn.
+struct WrittenAhead {
+    int32_t index = -1;  // its directory entry
     std::string path;    // the file, while the run would have to take it back
     uint64_t copied = 0;
 };
 
-// Finds the next PNG entry after entry `j` (named `name`) and writes its file
-// ahead when that is safe (see ExtractFiles); false when it does not.
-bool WriteNextPngAhead(FILE* container, const RecordTable& table, int64_t directory, int32_t count, int32_t j,
-                       const std::string& name, FileAhead* ahead, std::string* nextName,
-                       std::vector<unsigned char>* buffer)
+// The next PNG file of the directory and the entries before it, written
+// before their turns; empty when none are.
+struct FilesAhead {
+    std::vector<WrittenAhead> files;
+};
+
+// Removes the files written ahead of their turns that are still the run's to
+// take back.
+void RemoveFilesAhead(FilesAhead* ahead)
 {
-    for (int32_t m = j + 1; m < count && m <= j + kLookAhead; ++m) {
-        FileEntry entry;
-        const bool terminated = ReadDirectoryEntry(container, directory, m, &entry);
-        const char* next = entry.name.c_str();
-        const RecordInfo* record = FindRecord(table, entry.id);
-        // An entry on which the run may end: nothing is written ahead of it.
-        if (!terminated || record == nullptr || !IsSafeOutputName(next) || IsConverterName(next)) {
-            return false;
+    for (const WrittenAhead& file : ahead->files) {
+        if (!file.path.empty()) {
+            RemoveFile(file.path.c_str());
         }
-        if (!IsPngName(next)) {
-            // Nor ahead of a file that could take the place of the fresh
-            // file a converter run ahead writes into ("$$tmp$$.XXXXXX").
-            if (StartsIgnoringCase(LastPart(entry.name), kConverterOutputPrefix)) {
-                return false;
-            }
-            continue;
-        }
-        const std::string path = NativePath(next);
-        // Not in another directory, not this PNG file under another
-        // spelling ("./A.PNG"), which its conversion removes, and no file
-        // of that name yet, so that taking it back leaves things as they were.
-        if (entry.name.find_first_of("/\\") != std::string::npos ||
-            SameNameIgnoringCase(entry.name, LastPart(name)) || PathMayExist(path.c_str())) {
-            return false;
-        }
-        uint64_t copied = 0;
-        if (WriteEntryFile(container, *record, path.c_str(), &copied, buffer) != EntryWrite::kWritten) {
-            return false;
-        }
-        *ahead = FileAhead{m, path, copied};
-        *nextName = entry.name;
-        return true;
     }
-    return false;
+    ahead->files.clear();
 }
 
-// Lets go of the conversion started ahead and removes the file written ahead
-// of its turn, if any.
-void TakeBack(FileAhead* ahead, const PngStep& step)
+// The sheet being converted: its PNG file and the files its conversion
+// writes, replaces or removes, which no file written ahead may be.
+struct SheetInTurn {
+    std::string_view name;
+    uint32_t id = 0;
+};
+
+// True when entry `entry` may be written before its turn, that is before the
+// sheet in turn is written: the run cannot end on it, it lands beside the
+// other files, no file of its name exists yet (so that taking it back leaves
+// things as they were) and it is none of the sheet's files nor a converter's
+// output ("$$tmp$$.$$$", "$$tmp$$.XXXXXX").
+bool MayWriteAhead(const FileEntry& entry, bool terminated, const RecordInfo* record, const SheetInTurn& sheet,
+                   const std::string& path)
+{
+    const char* name = entry.name.c_str();
+    if (!terminated || record == nullptr || !IsSafeOutputName(name) || IsConverterName(name) ||
+        entry.name.find_first_of("/\\") != std::string::npos) {
+        return false;
+    }
+    char bmpName[16];
+    char jpegName[16];
+    std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", sheet.id);
+    std::snprintf(jpegName, sizeof jpegName, "%08x.jpg", sheet.id);
+    return !StartsIgnoringCase(entry.name, kConverterOutputStem) && !EqualsIgnoringCase(entry.name, LastPart(sheet.name)) &&
+           !EqualsIgnoringCase(entry.name, bmpName) && !EqualsIgnoringCase(entry.name, jpegName) &&
+           !PathMayExist(path.c_str());
+}
+
+// Writes the next PNG entry after entry `j`, and every entry between, ahead
+// of their turns when that is safe for each (MayWriteAhead); gives the PNG
+// entry's name, or null with nothing written ahead.
+const char* WriteNextPngAhead(const MappedFile& container, const RecordTable& table, int32_t count, int32_t j,
+                              const SheetInTurn& sheet, FilesAhead* ahead, std::string* nextName)
+{
+    const ByteSpan bytes = SpanOf(container);
+    const int64_t directory = table.slots[0].offset;
+    // The files written ahead before this sheet have all had their turns.
+    ahead->files.clear();
+    for (int32_t m = j + 1; m < count && m <= j + kLookAhead; ++m) {
+        FileEntry entry;
+        const bool terminated = ReadDirectoryEntry(bytes, directory, m, &entry);
+        const RecordInfo* record = FindRecord(table, entry.id);
+        const std::string path = NativePath(entry.name.c_str());
+        WrittenAhead written{m, path, 0};
+        if (!MayWriteAhead(entry, terminated, record, sheet, path) ||
+            WriteEntryFile(container, *record, path.c_str(), &written.copied) != EntryWrite::kWritten) {
+            break;
+        }
+        ahead->files.push_back(std::move(written));
+        if (IsPngName(entry.name.c_str())) {
+            *nextName = entry.name;
+            return nextName->c_str();
+        }
+    }
+    RemoveFilesAhead(ahead);
+    return nullptr;
+}
+
+// Lets go of the conversion started ahead and removes the files written
+// ahead of their turns, if any.
+void TakeBack(FilesAhead* ahead, const PngStep& step)
 {
     if (step.dropAhead) {
         step.dropAhead();
     }
-    if (!ahead->path.empty()) {
-        RemoveFile(ahead->path.c_str());
-    }
-    *ahead = FileAhead{};
+    RemoveFilesAhead(ahead);
 }
 
-RunEnd ExtractEntries(FILE* file, const RecordTable& table, Extraction* result, const PngStep& step,
-                      FileAhead* ahead)
+// The file of entry `j` when it was written ahead of its turn: from here on
+// it is the run's as any other.
+bool TakeWrittenAhead(FilesAhead* ahead, int32_t j, uint64_t* copied)
 {
-    const int64_t directory = table.slots[0].offset;
-    result->fileCount = ReadDirectoryCount(file, directory);
+    for (WrittenAhead& file : ahead->files) {
+        if (file.index == j && !file.path.empty()) {
+            file.path.clear();
+            *copied = file.copied;
+            return true;
+        }
+    }
+    return false;
+}
 
-    std::vector<unsigned char> buffer;
+// Writes entry `j`'s file at its turn, unless it was written ahead; prints
+// the message of a file that cannot be written.
+RunEnd WriteEntryInTurn(const MappedFile& container, const FileEntry& entry, bool terminated,
+                        const RecordInfo& record, int32_t j, FilesAhead* ahead)
+{
+    const char* name = entry.name.c_str();
+    uint64_t copied = 0;
+    if (!TakeWrittenAhead(ahead, j, &copied)) {
+        // No name may lead out of the working directory, replace the
+        // converter that the run starts next, or overwrite the container
+        // (which CreateOutputFile refuses).
+        const bool allowed = terminated && IsSafeOutputName(name) && !IsConverterName(name);
+        const EntryWrite written =
+            allowed ? WriteEntryFile(container, record, NativePath(name).c_str(), &copied) : EntryWrite::kNotCreated;
+        if (written == EntryWrite::kNotCreated) {
+            std::fprintf(stderr, "Cannot create file %s\n", name);
+            return RunEndsWith(kFailedRun);
+        }
+        if (written == EntryWrite::kNotWritten) {
+            std::fprintf(stderr, "Cannot write file %s\n", name);
+            return RunEndsWith(kFailedRun);
+        }
+    }
+    if (copied < record.size) {
+        std::fprintf(stderr, "Warning: the data of %s ends at the end of the container: %" PRIu64
+                     " of %u bytes written\n", name, copied, record.size);
+    }
+    return RunGoesOn();
+}
+
+RunEnd ExtractEntries(const MappedFile& container, const RecordTable& table, Extraction* result,
+                      const PngStep& step, FilesAhead* ahead)
+{
+    const ByteSpan bytes = SpanOf(container);
+    const int64_t directory = table.slots[0].offset;
+    result->fileCount = ReadDirectoryCount(bytes, directory);
     for (int32_t j = 0; j < result->fileCount; ++j) {
         FileEntry entry;
         // A name without its NUL is shown and then refused below.
-        const bool terminated = ReadDirectoryEntry(file, directory, j, &entry);
+        const bool terminated = ReadDirectoryEntry(bytes, directory, j, &entry);
         const char* name = entry.name.c_str();
         std::printf("ID: 0x%08x Name: %s\n", entry.id, name);
 
@@ -170,55 +220,37 @@ RunEnd ExtractEntries(FILE* file, const RecordTable& table, Extraction* result, 
         }
         entry.size = record->size;
         entry.offset = record->offset;
-
-        uint64_t copied = 0;
-        if (j == ahead->index) {
-            // Written ahead: from here on the file is the run's as any other.
-            copied = ahead->copied;
-            ahead->path.clear();
-        } else {
-            // No name may lead out of the working directory, replace the
-            // converter that the run starts next, or overwrite the container
-            // (which CreateOutputFile refuses).
-            const bool allowed = terminated && IsSafeOutputName(name) && !IsConverterName(name);
-            const EntryWrite written = allowed ? WriteEntryFile(file, *record, NativePath(name).c_str(), &copied, &buffer)
-                                               : EntryWrite::kNotCreated;
-            if (written == EntryWrite::kNotCreated) {
-                std::fprintf(stderr, "Cannot create file %s\n", name);
-                return RunEndsWith(kFailedRun);
-            }
-            if (written == EntryWrite::kNotWritten) {
-                std::fprintf(stderr, "Cannot write file %s\n", name);
-                return RunEndsWith(kFailedRun);
-            }
+        if (RunEnd end = WriteEntryInTurn(container, entry, terminated, *record, j, ahead)) {
+            return end;
         }
-        if (copied < record->size) {
-            std::fprintf(stderr, "Warning: the data of %s ends at the end of the container: %" PRIu64
-                         " of %u bytes written\n", name, copied, record->size);
-        }
-
         result->entries.push_back(entry);
-        if (IsPngName(name)) {
-            std::string nextName;
-            const bool aheadWritten = step.dropAhead && WriteNextPngAhead(file, table, directory, result->fileCount,
-                                                                         j, entry.name, ahead, &nextName, &buffer);
-            if (RunEnd end = step.convert(name, entry.id, aheadWritten ? nextName.c_str() : nullptr)) {
-                return end;
-            }
-            ++result->pngCount;
+        if (!IsPngName(name)) {
+            continue;
         }
+        std::string nextName;
+        NextPngAhead writeNext;
+        if (step.dropAhead) {
+            writeNext = [&, j] {
+                return WriteNextPngAhead(container, table, result->fileCount, j, SheetInTurn{entry.name, entry.id},
+                                         ahead, &nextName);
+            };
+        }
+        if (RunEnd end = step.convert(name, entry.id, writeNext)) {
+            return end;
+        }
+        ++result->pngCount;
     }
     return RunGoesOn();
 }
 
 }  // namespace
 
-RunEnd ExtractFiles(FILE* file, const RecordTable& table, Extraction* result, const PngStep& step)
+RunEnd ExtractFiles(const MappedFile& container, const RecordTable& table, Extraction* result, const PngStep& step)
 {
     std::printf("Files list:\n");
     *result = Extraction();
-    FileAhead ahead;
-    const RunEnd end = ExtractEntries(file, table, result, step, &ahead);
+    FilesAhead ahead;
+    const RunEnd end = ExtractEntries(container, table, result, step, &ahead);
     TakeBack(&ahead, step);
     return end;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "platform/native_names.h"
 
 namespace {
@@ -10,24 +11,6 @@ namespace {
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
-}
-
-char ToUpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Calls visit(component) for every part of `name` between separators, empty

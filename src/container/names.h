@@ -1,6 +1,15 @@
 // Rules for names taken from a container or an option table.
 #pragma once
 
+#include <string_view>
+
+// The file the converter writes each sheet's picture into; it stays after the
+// run.
+inline constexpr char kConverterOutputName[] = "$$tmp$$.$$$";
+// Every file a converter writes into begins so, the fresh ones of
+// conversions run ahead ("$$tmp$$.XXXXXX") included.
+inline constexpr std::string_view kConverterOutputStem{kConverterOutputName, 8};
+
 // True when writing to `name` stays inside the working directory: no leading
 // separator ('/' or '\\'), no drive prefix ("C:"), no ".." component, and
 // the file system takes the name as it stands (IsNativeNameAllowed).

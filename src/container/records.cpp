@@ -1,9 +1,8 @@
 #include "container/records.h"
 
 #include <cinttypes>
+#include <cstdio>
 
-#include "common/le.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -12,30 +11,31 @@ constexpr uint32_t kRecordMagic = 0x4352514Du;     // "MQRC"
 constexpr int64_t kFirstRecord = 28;
 constexpr size_t kRecordHeaderSize = 28;
 constexpr size_t kRecordIdField = 8;
-constexpr size_t kRecordSizeField = 12;
 // Record offsets are signed 32-bit values in the format.
 constexpr int64_t kLastAddressableOffset = INT32_MAX;
 
 }  // namespace
 
-bool CheckContainerMagic(FILE* file)
+bool CheckContainerMagic(ByteSpan container)
 {
-    unsigned char magic[4] = {};
-    return std::fread(magic, 1, sizeof magic, file) == sizeof magic && ReadLe32(magic) == kContainerMagic;
+    ByteCursor cursor{container, 0};
+    uint32_t magic = 0;
+    return TakeLe32(&cursor, &magic) && magic == kContainerMagic;
 }
 
-bool ReadRecordTable(FILE* file, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
+bool ReadRecordTable(ByteSpan container, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
                      int64_t* beyond)
 {
     *table = RecordTable();
     int64_t position = kFirstRecord;
-    while (SeekFile(file, position, SEEK_SET) == 0) {
-        unsigned char header[kRecordHeaderSize];
+    while (static_cast<uint64_t>(position) < container.size) {
+        ByteCursor cursor{container, static_cast<size_t>(position)};
         // The records end at the end of the file or at the first header whose
         // magic is not "MQRC".  A header cut short by the end of the file is
         // not a record either.
-        if (std::fread(header, 1, 4, file) != 4 || ReadLe32(header) != kRecordMagic ||
-            std::fread(header + 4, 1, kRecordHeaderSize - 4, file) != kRecordHeaderSize - 4) {
+        uint32_t magic = 0;
+        RecordInfo record;
+        if (!TakeLe32(&cursor, &magic) || magic != kRecordMagic || !cursor.Has(kRecordHeaderSize - 4)) {
             break;
         }
         const int64_t dataOffset = position + static_cast<int64_t>(kRecordHeaderSize);
@@ -43,9 +43,9 @@ bool ReadRecordTable(FILE* file, RecordTable* table, const std::function<void(co
             *beyond = position;
             return false;
         }
-        RecordInfo record;
-        record.id = ReadLe32(header + kRecordIdField);
-        record.size = ReadLe32(header + kRecordSizeField);
+        SkipBytes(&cursor, kRecordIdField - 4);
+        TakeLe32(&cursor, &record.id);
+        TakeLe32(&cursor, &record.size);
         record.offset = static_cast<int32_t>(dataOffset);
         seen(record);
         position = dataOffset + record.size;
@@ -60,12 +60,12 @@ bool ReadRecordTable(FILE* file, RecordTable* table, const std::function<void(co
     return true;
 }
 
-RunEnd ScanRecords(FILE* file, RecordTable* table)
+RunEnd ScanRecords(ByteSpan container, RecordTable* table)
 {
     std::printf("Records list:\n");
     int64_t beyond = 0;
     const bool read = ReadRecordTable(
-        file, table,
+        container, table,
         [](const RecordInfo& record) {
             std::printf("ID: 0x%08x Offset: 0x%08x Size: 0x%08x\n", record.id,
                         static_cast<uint32_t>(record.offset), record.size);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "common/byte_cursor.h"
 #include "common/run_end.h"
 
 struct RecordInfo {
@@ -29,20 +29,20 @@ struct RecordTable {
 
 inline constexpr uint32_t kDirectoryRecordId = 2;
 
-// Reads 4 bytes at the current position; true when they are "MQDB".
-bool CheckContainerMagic(FILE* file);
+// True when the container's bytes begin with "MQDB".
+bool CheckContainerMagic(ByteSpan container);
 
 // Fills *table with the records from the first one on, calling seen() for each
 // as it is read, and prints nothing.  False, with *beyond the position of the
 // record header at fault, for a container that reaches past what its 32-bit
 // positions can address; the records before it are in *table.
-bool ReadRecordTable(FILE* file, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
+bool ReadRecordTable(ByteSpan container, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
                      int64_t* beyond);
 
 // Prints "Records list:" and one line per record, and fills *table.  Ends the
 // run only for a container that reaches past what its 32-bit positions can
 // address.
-RunEnd ScanRecords(FILE* file, RecordTable* table);
+RunEnd ScanRecords(ByteSpan container, RecordTable* table);
 
 // True when slot 0 holds a directory record.
 bool HasDirectoryRecord(const RecordTable& table);

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "container/extract.h"
+#include "container/names.h"
 #include "convert/jpeg_steps.h"
 #include "convert/pnm_reader.h"
 #include "platform/file_ptr.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr const char* kConverterPath = "./png2pnm.exe";
 constexpr const char* kConverterName = "png2pnm.exe";
-constexpr const char* kTemporaryName = "$$tmp$$.$$$";
+constexpr const char* kTemporaryName = kConverterOutputName;
 
 // One line on stderr naming the converter and why it did not convert `name`:
 // it could not be started, or it ended by a signal or with a status other
@@ -52,10 +54,13 @@ void StartConversionAhead(ConversionAhead* ahead, const char* next)
     DropConversionAhead(ahead);
     ConversionAhead started;
     started.pngPath = NativePath(next);
-    started.output = std::string(kTemporaryName, 8) + "XXXXXX";
+    started.output = std::string(kConverterOutputStem) + "XXXXXX";
     if (IsProtectedFile(kTemporaryName) || !CreateEmptyTemporaryFile(&started.output)) {
         return;
     }
+    // The name is taken, and the converter finds no file under it, as at its
+    // turn: one that writes nothing leaves none, and is run again then.
+    RemoveFile(started.output.c_str());
     started.program = StartQuietProgram(kConverterPath, {kConverterName, started.pngPath, started.output});
     if (started.program.state == nullptr) {
         RemoveFile(started.output.c_str());
@@ -167,7 +172,7 @@ void DropConversionAhead(ConversionAhead* ahead)
     *ahead = ConversionAhead{};
 }
 
-RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options, const char* next)
+RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options, const NextPngAhead& writeNext)
 {
     const std::string pngPath = NativePath(name);
     std::printf("%s converting...", name);
@@ -193,8 +198,10 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
         }
     }
     std::printf("done\n");
-    if (next != nullptr && options.ahead != nullptr) {
-        StartConversionAhead(options.ahead, next);
+    if (writeNext && options.ahead != nullptr) {
+        if (const char* next = writeNext()) {
+            StartConversionAhead(options.ahead, next);
+        }
     }
 
     StreamBuffer pnmBuffer = MakeStreamBuffer(size_t{1} << 18);

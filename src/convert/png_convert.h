@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "common/run_end.h"
+#include "container/extract.h"
 #include "platform/process.h"
 #include "platform/worker_pool.h"
 
 // The conversion of the next PNG file, started as soon as this one's
 // converter has ended: the converter writes into a fresh file of its own and
 // its output is caught.  At the file's turn its picture is taken only when
-// the converter ended with status 0 and printed nothing; otherwise the turn
-// runs the converter as ever, on the console.
+// the converter ended with status 0, printed nothing and wrote that file;
+// otherwise the turn runs the converter as ever, on the console.
 struct ConversionAhead {
     std::string pngPath;  // the file it converts
     std::string output;   // the fresh file that receives the picture
@@ -33,11 +34,11 @@ struct PngConvertOptions {
     ConversionAhead* ahead = nullptr;
 };
 
-// Converts the PNG file `name` into the sheet of record `id`.  With `next`
-// (the next PNG file, already written) and `options.ahead`, the next
-// file's conversion starts as soon as this one's converter has ended.
+// Converts the PNG file `name` into the sheet of record `id`.  With
+// `writeNext` and `options.ahead`, the next PNG file is written as soon as
+// this one's converter has ended, and its conversion starts then.
 RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options = {},
-                      const char* next = nullptr);
+                      const NextPngAhead& writeNext = {});
 
 // Waits for a conversion started ahead and removes its file, if one runs.
 void DropConversionAhead(ConversionAhead* ahead);

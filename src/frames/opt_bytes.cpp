@@ -3,39 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/le.h"
-
-bool TakeLe32(TableCursor* cursor, uint32_t* value)
-{
-    if (!cursor->Has(4)) {
-        cursor->offset = cursor->bytes.size;
-        return false;
-    }
-    *value = ReadLe32(cursor->Here());
-    cursor->offset += 4;
-    return true;
-}
-
-bool TakeLe32Signed(TableCursor* cursor, int32_t* value)
-{
-    uint32_t raw = 0;
-    if (!TakeLe32(cursor, &raw)) {
-        return false;
-    }
-    *value = static_cast<int32_t>(raw);
-    return true;
-}
-
-bool SkipBytes(TableCursor* cursor, size_t count)
-{
-    if (!cursor->Has(count)) {
-        cursor->offset = cursor->bytes.size;
-        return false;
-    }
-    cursor->offset += count;
-    return true;
-}
-
 NameRead TakeName(TableCursor* cursor, std::string_view* name)
 {
     // The NUL may come as the 256th byte at the latest.

@@ -1,6 +1,6 @@
 // The bytes of an option table ("-INDEX.OPT", "-ANIMS.OPT", "-IMAGES.OPT") and
-// a cursor over them: 32-bit little-endian fields, NUL-terminated names of at
-// most 255 bytes, skipped runs.  The table parsers built on it hand out records
+// a cursor over them (common/byte_cursor.h): 32-bit little-endian fields,
+// NUL-terminated names of at most 255 bytes, skipped runs.  The table parsers built on it hand out records
 // at their offsets and never print; a malformed table comes back as one
 // TableFault, which the phase reports.
 #pragma once
@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
-// A table's bytes, as mapped or held by the caller; they outlive every record
-// taken from them.
-struct TableBytes {
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-};
+#include "common/byte_cursor.h"
+
+// A table's bytes, as mapped or held by the caller.
+using TableBytes = ByteSpan;
+using TableCursor = ByteCursor;
 
 // Longest name a table may hold, its NUL not counted.
 inline constexpr size_t kMaxOptName = 255;
@@ -45,23 +44,6 @@ inline TableFault FaultAfterName(const char* file, const char* reason, std::stri
     fault.name = name;
     return fault;
 }
-
-struct TableCursor {
-    TableBytes bytes;
-    size_t offset = 0;
-
-    size_t Remaining() const { return bytes.size - offset; }
-    bool Has(size_t count) const { return Remaining() >= count; }
-    const unsigned char* Here() const { return bytes.data + offset; }
-};
-
-// A 32-bit little-endian field; false, with the cursor at the end, when fewer
-// than 4 bytes remain.
-bool TakeLe32(TableCursor* cursor, uint32_t* value);
-bool TakeLe32Signed(TableCursor* cursor, int32_t* value);
-
-// Skips `count` bytes; false, with the cursor at the end, when fewer remain.
-bool SkipBytes(TableCursor* cursor, size_t count);
 
 enum class NameRead {
     kOk,       // *name holds the name; its NUL has been passed

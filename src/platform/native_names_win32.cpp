@@ -2,12 +2,9 @@
 
 #include <string_view>
 
-namespace {
+#include "common/ascii_case.h"
 
-char ToUpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+namespace {
 
 // True when `part` names one of the devices that exist in every directory,
 // with or without an extension ("NUL", "con.txt", "COM1.tar.gz").
@@ -23,14 +20,8 @@ bool IsDeviceName(std::string_view part)
         stem.remove_suffix(1);
     }
     for (std::string_view device : kDevices) {
-        if (stem.size() == device.size()) {
-            bool equal = true;
-            for (size_t i = 0; i < stem.size(); ++i) {
-                equal = equal && ToUpperAscii(stem[i]) == device[i];
-            }
-            if (equal) {
-                return true;
-            }
+        if (EqualsIgnoringCase(stem, device)) {
+            return true;
         }
     }
     return false;

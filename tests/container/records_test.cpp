@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 
 namespace {
+
+ByteSpan SpanOfBytes(const Bytes& bytes)
+{
+    return ByteSpan{bytes.data(), bytes.size()};
+}
 
 struct Scan {
     RecordTable table;
@@ -21,10 +27,9 @@ struct Scan {
 
 Scan ScanBytes(const Bytes& bytes)
 {
-    OwnedStream file = OpenBytes(bytes);
     Scan scan;
     testing::internal::CaptureStdout();
-    scan.end = ScanRecords(file.get(), &scan.table);
+    scan.end = ScanRecords(SpanOfBytes(bytes), &scan.table);
     scan.out = testing::internal::GetCapturedStdout();
     return scan;
 }
@@ -56,11 +61,11 @@ void ExpectCompleteScan(const Bytes& bytes, const std::string& out, const std::v
 
 TEST(CheckContainerMagic, AcceptsOnlyTheContainerMagic)
 {
-    EXPECT_TRUE(CheckContainerMagic(OpenBytes(ContainerHeader()).get()));
-    EXPECT_TRUE(CheckContainerMagic(OpenBytes({'M', 'Q', 'D', 'B'}).get()));
-    EXPECT_FALSE(CheckContainerMagic(OpenBytes({'M', 'Q', 'D'}).get()));
-    EXPECT_FALSE(CheckContainerMagic(OpenBytes({}).get()));
-    EXPECT_FALSE(CheckContainerMagic(OpenBytes({'M', 'Q', 'R', 'C'}).get()));
+    EXPECT_TRUE(CheckContainerMagic(SpanOfBytes(ContainerHeader())));
+    EXPECT_TRUE(CheckContainerMagic(SpanOfBytes({'M', 'Q', 'D', 'B'})));
+    EXPECT_FALSE(CheckContainerMagic(SpanOfBytes({'M', 'Q', 'D'})));
+    EXPECT_FALSE(CheckContainerMagic(SpanOfBytes({})));
+    EXPECT_FALSE(CheckContainerMagic(SpanOfBytes({'M', 'Q', 'R', 'C'})));
 }
 
 TEST(ScanRecords, ListsRecordsAndReservesSlotZeroForTheDirectory)
@@ -146,10 +151,11 @@ TEST(ScanRecords, RefusesRecordsBeyondTheAddressableRange)
         ASSERT_EQ(std::fwrite(next.data(), 1, next.size(), out.get()), next.size());
     }
 
-    OwnedStream file(std::fopen(path.c_str(), "rb"));
+    MappedFile file;
+    ASSERT_TRUE(MapFileForReading(path.c_str(), &file));
     RecordTable table;
     testing::internal::CaptureStdout();
-    RunEnd end = ScanRecords(file.get(), &table);
+    RunEnd end = ScanRecords(ByteSpan{file.data, file.size}, &table);
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(end);
     EXPECT_EQ(*end, 1);

@@ -3,7 +3,9 @@
 // arguments.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,14 +57,66 @@ std::string Listing(const std::string& name, uint32_t id = 0x1f)
 
 // Two sheets, "a.png" and `second`, with the file `between` between them: the
 // second sheet's converter may run ahead, while the first sheet is written.
-void WriteTwoSheetContainer(const TempDir& dir, const std::string& between, const std::string& second)
+void WriteTwoSheetContainer(const TempDir& dir, const std::string& between, const std::string& second,
+                            const Bytes& secondData = Bytes{0x89, 'P', 'N', 'G', 'b'})
 {
     Bytes bytes = ContainerHeader();
     AppendRecord(&bytes, 2, DirectoryData({{"a.png", 0x1a}, {between, 0x30}, {second, 0x1b}}));
     AppendRecord(&bytes, 0x1a, Bytes{0x89, 'P', 'N', 'G'});
     AppendRecord(&bytes, 0x30, BytesOf("between"));
-    AppendRecord(&bytes, 0x1b, Bytes{0x89, 'P', 'N', 'G', 'b'});
+    AppendRecord(&bytes, 0x1b, secondData);
     ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
+}
+
+// Runs the tool on two sheets, "a.png" and `second`, with `between` between
+// them, and checks the lines, messages and files of a run that converts each
+// sheet at its turn (see TheNextSheetGivesTheLinesAndFilesOfItsTurn).
+void ExpectTheSecondSheetsTurn(const std::string& between, const std::string& second,
+                               const std::vector<std::pair<std::string, std::string>>& setup, bool secondEmpty,
+                               const std::string& err, const std::optional<std::string>& tmp, bool ahead)
+{
+    TempDir dir;
+    InstallFixtureConverter(dir, kTwoByOne);
+    std::vector<std::string> files{"0000001a.jpg", "args.txt", "c.bin", "fixture.pnm", "png2pnm.exe", between};
+    std::string says;
+    for (const auto& [name, text] : setup) {
+        WriteFileText(dir.File(name), text);
+        files.push_back(name);
+        says = name == "says.txt" ? text : says;
+    }
+    WriteTwoSheetContainer(dir, between, second, secondEmpty ? Bytes{} : Bytes{0x89, 'P', 'N', 'G', 'b'});
+    ToolResult run = RunExtractor(dir.path(), {"c.bin"});
+    EXPECT_NE(run.out.find(Listing("a.png", 0x1a) + "a.png converting..." + says + "done\n" +
+                           Listing(between, 0x30) + Listing(second, 0x1b) + second + " converting..." + says +
+                           "done\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, 1);
+    const bool converted = tmp.has_value() && !tmp->empty();
+    files.push_back(converted ? "0000001b.jpg" : second);
+    if (tmp.has_value()) {
+        files.push_back("$$tmp$$.$$$");
+        EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), *tmp);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(ListDirectory(dir.path()), files);
+    EXPECT_EQ(ReadFileText(dir.File(between)), "between");
+    // The converter's last run names the file it wrote: a fresh one when
+    // it ran ahead.
+    std::string passed = second;
+    if (OnWindows()) {
+        std::replace(passed.begin(), passed.end(), '/', '\\');
+    }
+    const std::string args = ReadFileText(dir.File("args.txt"));
+    const std::string fresh = "png2pnm.exe\n" + passed + "\n$$tmp$$.";
+    const std::string atItsTurn = fresh + "$$$\n";
+    if (ahead) {
+        EXPECT_EQ(args.substr(0, fresh.size()), fresh);
+        EXPECT_NE(args, atItsTurn);
+    } else {
+        EXPECT_EQ(args, atItsTurn);
+    }
 }
 
 }  // namespace
@@ -221,62 +275,50 @@ TEST(PngConversion, APictureThatCannotBeHeldEndsTheRunWithItsMessage)
 }
 
 // Whether or not the second sheet is converted ahead of its turn (not when
-// its converter prints, when it is the first sheet's file under another
-// spelling, or when the file between could take the place of the converter's
-// fresh output), the lines come in their order and the files are those of a
-// run that converts each sheet at its turn.
+// its converter prints, fails or writes nothing, when it is the first sheet's
+// file under another spelling, or when the file between could take the place
+// of the converter's fresh output), the lines, messages and files are those
+// of a run that converts each sheet at its turn, with 1 and 2 threads.  A
+// converter sees at its start the files of its turn: the file between the
+// sheets, and not yet the second sheet when it converts the first.
 TEST(PngConversion, TheNextSheetGivesTheLinesAndFilesOfItsTurn)
 {
     struct Case {
         const char* what;
         std::string between;
         std::string second;
-        std::string says;
-        bool ahead;  // the second sheet's converter runs ahead
+        std::vector<std::pair<std::string, std::string>> setup;  // files that bend the converter
+        bool secondEmpty;   // the second sheet's PNG file is empty
+        std::string err;    // before the missing -INDEX.OPT; the run ends there otherwise
+        std::optional<std::string> tmp;  // what "$$tmp$$.$$$" holds at the end; none: it is gone
+        bool ahead;         // the converter's last run was the one ahead of its turn
     };
+    const std::string noIndex = "Cannot open -INDEX.OPT file\n";
     const Case cases[] = {
-        {"silent", "x.txt", "b.png", "", true},
-        {"speaking", "x.txt", "b.png", "converter says hello ", false},
-        {"same_file", "x.txt", "./a.png", "", false},
-        {"output_name_between", "$$TMP$$.abcdef", "b.png", "", false},
+        {"silent", "x.txt", "b.png", {}, false, noIndex, kTwoByOne, true},
+        {"speaking", "x.txt", "b.png", {{"says.txt", "converter says hello "}}, false, noIndex, kTwoByOne, false},
+        {"same_file", "x.txt", "./a.png", {}, false, noIndex, kTwoByOne, false},
+        {"output_name_between", "$$TMP$$.abcdef", "b.png", {}, false, noIndex, kTwoByOne, false},
+        {"writes_nothing", "x.txt", "b.png", {{"on_empty.txt", "nothing"}}, true, "Cannot open file $$tmp$$.$$$\n",
+         std::nullopt, false},
+        {"writes_an_empty_file", "x.txt", "b.png", {{"on_empty.txt", "empty"}}, true,
+         "Cannot read $$tmp$$.$$$ converted from b.png: the header ends early\n", "", true},
+        {"needs_the_file_between", "x.txt", "b.png", {{"needs.txt", "b.png x.txt\n"}}, false, noIndex,
+         kTwoByOne, true},
+        {"first_sees_no_second", "x.txt", "b.png", {{"needs.txt", "a.png !b.png\n"}}, false, noIndex,
+         kTwoByOne, true},
+        {"status_3", "x.txt", "b.png", {{"exit.txt", "3"}}, false,
+         "./png2pnm.exe ended with status 3 on a.png\n./png2pnm.exe ended with status 3 on b.png\n" + noIndex,
+         kTwoByOne, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        InstallFixtureConverter(dir, kTwoByOne, c.says);
-        WriteTwoSheetContainer(dir, c.between, c.second);
-        ToolResult run = RunExtractor(dir.path(), {"c.bin"});
-        EXPECT_NE(run.out.find(Listing("a.png", 0x1a) + "a.png converting..." + c.says + "done\n" +
-                               Listing(c.between, 0x30) + Listing(c.second, 0x1b) + c.second + " converting..." +
-                               c.says + "done\n"),
-                  std::string::npos)
-            << run.out;
-        EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
-        std::vector<std::string> files{"$$tmp$$.$$$", "0000001a.jpg", "0000001b.jpg", "args.txt", "c.bin",
-                                       "fixture.pnm", "png2pnm.exe", c.between};
-        if (!c.says.empty()) {
-            files.push_back("says.txt");
-        }
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(ListDirectory(dir.path()), files);
-        EXPECT_EQ(ReadFileText(dir.File("$$tmp$$.$$$")), kTwoByOne);
-        EXPECT_EQ(ReadFileText(dir.File(c.between)), "between");
-        // The converter's last run names the file it wrote: a fresh one when
-        // it ran ahead.
-        std::string passed = c.second;
-        if (OnWindows()) {
-            std::replace(passed.begin(), passed.end(), '/', '\\');
-        }
-        const std::string args = ReadFileText(dir.File("args.txt"));
-        const std::string fresh = "png2pnm.exe\n" + passed + "\n$$tmp$$.";
-        const std::string atItsTurn = fresh + "$$$\n";
-        if (c.ahead) {
-            EXPECT_EQ(args.substr(0, fresh.size()), fresh);
-            EXPECT_NE(args, atItsTurn);
-        } else {
-            EXPECT_EQ(args, atItsTurn);
+    for (const char* threads : {"1", "2"}) {
+        SetEnvironment("MORVANE_THREADS", threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + threads);
+            ExpectTheSecondSheetsTurn(c.between, c.second, c.setup, c.secondEmpty, c.err, c.tmp, c.ahead);
         }
     }
+    UnsetEnvironment("MORVANE_THREADS");
 }
 
 // A run that ends before the second sheet's turn leaves nothing of that

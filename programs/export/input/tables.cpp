@@ -1,25 +1,11 @@
 #include "export/input/tables.h"
 
+#include "common/ascii_case.h"
 #include "container/names.h"
 #include "frames/anims_records.h"
 #include "frames/index_records.h"
 
 namespace {
-
-bool SameIgnoringCase(const std::string& name, const char* table)
-{
-    size_t i = 0;
-    for (; i < name.size() && table[i] != '\0'; ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c != table[i]) {
-            return false;
-        }
-    }
-    return i == name.size() && table[i] == '\0';
-}
 
 TableBytes BytesOf(const RecordData& record)
 {
@@ -30,13 +16,13 @@ TableBytes BytesOf(const RecordData& record)
 
 void NoteTable(const std::string& name, const RecordData& record, OptionTables* tables)
 {
-    if (SameIgnoringCase(name, kIndexFile)) {
+    if (EqualsIgnoringCase(name, kIndexFile)) {
         tables->index = record;
         tables->hasIndex = true;
-    } else if (SameIgnoringCase(name, kAnimsFile)) {
+    } else if (EqualsIgnoringCase(name, kAnimsFile)) {
         tables->anims = record;
         tables->hasAnims = true;
-    } else if (SameIgnoringCase(name, kImagesFile)) {
+    } else if (EqualsIgnoringCase(name, kImagesFile)) {
         tables->images = record;
         tables->hasImages = true;
     }

@@ -241,6 +241,34 @@ TEST(ExtractorRun, RecordDataCutShortWritesWhatIsThereAndWarns)
     EXPECT_EQ(ReadFileText(dir.File("short.txt")), "only this");
 }
 
+// The directory is read by its count alone: a field that the end of the
+// container cuts short reads as zero from there on, here the high half of the
+// last entry's ID.
+TEST(ExtractorRun, ADirectoryCutShortReadsItsMissingBytesAsZero)
+{
+    for (const char* threads : {"1", "2"}) {
+        SetEnvironment("MORVANE_THREADS", threads);
+        TempDir dir;
+        Bytes bytes = ContainerHeader();
+        AppendRecord(&bytes, 7, BytesOf("seven"));
+        Bytes directory = DirectoryData({{"a.txt", 0x12340007u}});
+        directory.resize(directory.size() - 2);
+        AppendRecord(&bytes, 2, directory);
+        ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
+        ToolResult run = RunExtractor(dir.path(), {"c.bin"});
+        EXPECT_EQ(run.out,
+                  "Records list:\n"
+                  "ID: 0x00000007 Offset: 0x00000038 Size: 0x00000005\n"
+                  "ID: 0x00000002 Offset: 0x00000059 Size: 0x00000106\n"
+                  "Files list:\n"
+                  "ID: 0x00000007 Name: a.txt\n");
+        EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(ReadFileText(dir.File("a.txt")), "seven");
+    }
+    UnsetEnvironment("MORVANE_THREADS");
+}
+
 TEST(ExtractorRun, HostileCountsEndWithoutAllocatingOrLooping)
 {
     struct Case {

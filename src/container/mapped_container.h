@@ -1,0 +1,51 @@
+// One container opened for reading only and mapped once: its record table
+// and directory read from the mapping without printing, and its records'
+// bytes taken from the same mapping.  For the programs that read a container
+// whole; the extractor parses the same bytes with the same readers, printing
+// as it goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/byte_cursor.h"
+#include "container/directory.h"
+#include "container/records.h"
+#include "platform/file_ptr.h"
+#include "platform/mapped_file.h"
+
+inline ByteSpan SpanOf(const MappedFile& file)
+{
+    return ByteSpan{file.data, file.size};
+}
+
+struct ContainerInput {
+    FilePtr file;  // held open as the protected file: nothing written may replace it
+    MappedFile bytes;
+    RecordTable records;
+    std::vector<DirectoryItem> items;
+    int32_t declaredItems = 0;  // the directory's entry count, which may claim more than it holds
+};
+
+// False with one sentence in *error when the container cannot be read at all:
+// it cannot be opened, is not a container, reaches past what its positions
+// can address, or has no directory record.  Directory entries lying wholly
+// past the end of the file are not taken (declaredItems says how many were
+// claimed).
+bool OpenContainerInput(const std::string& path, ContainerInput* input, std::string* error);
+
+// The bytes of record `id` that the file holds.
+struct RecordData {
+    const unsigned char* data = nullptr;
+    size_t size = 0;      // what the file holds of it
+    uint32_t stated = 0;  // the size its header states
+};
+
+// False when no record has that ID.
+bool FindRecordData(const ContainerInput& input, uint32_t id, RecordData* record);
+
+// Done with a record's bytes for now: their pages may leave the process's
+// memory, so that a reader's memory does not grow with the container.
+void ReleaseRecordData(const ContainerInput& input, const RecordData& record);

@@ -5,8 +5,6 @@
 #include <map>
 #include <set>
 
-#include <libdeflate.h>
-
 #include "common/le.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
@@ -15,6 +13,7 @@
 #include "export/godot_export.h"
 #include "export/input/tables.h"
 #include "page/manifest_page.h"
+#include "png/png_decode.h"
 
 namespace {
 
@@ -31,28 +30,6 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Width and height from a PNG file's header, for a sheet no frame needed;
-// false unless the header is whole and its CRC right.
-bool PngHeaderSize(const RecordData& record, uint32_t* width, uint32_t* height)
-{
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const unsigned char kHeader[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    if (record.size < 33 || !std::equal(kSignature, kSignature + 8, record.data) ||
-        !std::equal(kHeader, kHeader + 8, record.data + 8)) {
-        return false;
-    }
-    const unsigned char* crc = record.data + 29;
-    if (libdeflate_crc32(0, record.data + 12, 17) !=
-        (uint32_t{crc[0]} << 24 | uint32_t{crc[1]} << 16 | uint32_t{crc[2]} << 8 | crc[3])) {
-        return false;
-    }
-    const unsigned char* field = record.data + 16;
-    *width = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
-    field += 4;
-    *height = uint32_t{field[0]} << 24 | uint32_t{field[1]} << 16 | uint32_t{field[2]} << 8 | field[3];
-    return true;
-}
-
 size_t AnimationCount(const std::vector<PlannedFrame>& plan)
 {
     std::set<uint32_t> animations;
@@ -60,6 +37,44 @@ size_t AnimationCount(const std::vector<PlannedFrame>& plan)
         animations.insert(frame.animation);
     }
     return animations.size();
+}
+
+// The page and manifest.json of an export whose files are written.
+void WriteManifest(const std::string& container, const GodotWritten& godot, ExportContext* context)
+{
+    const ContainerInput& input = context->input;
+    const OutputDir& dir = context->dir;
+    const ExportSettings& settings = context->settings;
+    Problems& problems = context->problems;
+    std::string error;
+    Manifest manifest;
+    manifest.container = BaseName(container);
+    manifest.program = settings.program;
+    manifest.fps = settings.fps;
+    manifest.godot = godot.godot;
+    manifest.godot3 = godot.godot3;
+    for (auto& [id, sheet] : context->sheets) {
+        RecordData record;
+        if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
+            ReadPngSize(record.data, record.size, &sheet.width, &sheet.height, &error)) {
+            sheet.sized = true;
+        }
+        manifest.sheets.push_back(sheet);
+    }
+    for (auto& [number, animation] : context->animations) {
+        manifest.animations.push_back(std::move(animation));
+    }
+    manifest.problems = problems.list;
+    // The page comes first, so that the manifest names a page it could not write.
+    if (!WriteExportPage(dir, manifest, &error)) {
+        AddProblem(&problems, kExportPageFile, error);
+        manifest.problems = problems.list;
+    }
+    const std::string json = ManifestJson(manifest);
+    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
+                         &error)) {
+        AddProblem(&problems, kManifestFile, error);
+    }
 }
 
 }  // namespace
@@ -95,41 +110,13 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         context.frameTable = tables.images;
         const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
         progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
-        SheetCache sheets(input, settings.sheetBudget);
+        RecordSheets sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }
     ExportAnimations(&context, &animations);
     const GodotWritten godot = ExportGodotResources(&context);
     ClearProgress(&progress);
-
-    Manifest manifest;
-    manifest.container = BaseName(container);
-    manifest.program = settings.program;
-    manifest.fps = settings.fps;
-    manifest.godot = godot.godot;
-    manifest.godot3 = godot.godot3;
-    for (auto& [id, sheet] : context.sheets) {
-        RecordData record;
-        if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
-            PngHeaderSize(record, &sheet.width, &sheet.height)) {
-            sheet.sized = true;
-        }
-        manifest.sheets.push_back(sheet);
-    }
-    for (auto& [number, animation] : context.animations) {
-        manifest.animations.push_back(std::move(animation));
-    }
-    manifest.problems = problems.list;
-    // The page comes first, so that the manifest names a page it could not write.
-    if (!WriteExportPage(dir, manifest, &error)) {
-        AddProblem(&problems, kExportPageFile, error);
-        manifest.problems = problems.list;
-    }
-    const std::string json = ManifestJson(manifest);
-    if (!WriteOutputFile(dir, kManifestFile, reinterpret_cast<const unsigned char*>(json.data()), json.size(),
-                         &error)) {
-        AddProblem(&problems, kManifestFile, error);
-    }
+    WriteManifest(container, godot, &context);
     return problems.list.empty() ? 0 : 2;
 }
 

@@ -8,13 +8,12 @@
 #include <utility>
 
 #include "export/encode/png_frame.h"
+#include "platform/job_batches.h"
 
 namespace {
 
-// A batch holds at most this many frames and, beyond its first, at most this
-// many pixels.
-constexpr size_t kBatchFrames = 16;
-constexpr int64_t kBatchPixels = int64_t{1} << 20;
+// The frames of a batch.
+constexpr BatchLimits kBatchLimits{16, int64_t{1} << 20};
 // How far past a batch the next sheet is looked for, in frames.
 constexpr size_t kSheetLookAhead = 64;
 
@@ -41,12 +40,12 @@ std::vector<unsigned char> OpaqueRgba(const std::vector<unsigned char>& rgb)
     return rgba;
 }
 
-FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque, bool keepPixels)
+FrameResult MakeFrame(const PlannedFrame& frame, RecordSheets* sheets, bool opaque, bool keepPixels)
 {
     FrameResult result;
     std::shared_ptr<const Sheet> sheet;
     if (frame.sheetId != 0) {
-        sheet = GetSheet(sheets, frame.sheetId);
+        sheet = SheetOfRecord(sheets, frame.sheetId);
         if (sheet->rgba.empty()) {
             result.sheetMissing = true;
             result.sheetError = sheet->error;
@@ -75,7 +74,7 @@ FrameResult MakeFrame(const PlannedFrame& frame, SheetCache* sheets, bool opaque
 }
 
 // Writes a frame made on a worker, or adds its problems.  True when written.
-bool StoreFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
+bool WriteFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
                 std::set<uint32_t>* sheetsReported)
 {
     const std::string what = "frame " + std::string(frame.record.name);
@@ -150,109 +149,139 @@ uint32_t NextSheet(const std::vector<PlannedFrame>& plan, size_t from)
     return 0;
 }
 
-}  // namespace
+// The export of the frames under way: the batches on the workers, the decodes
+// of sheets to come, and what the frames written so far leave.
+struct FramesUnderWay {
+    FramesUnderWay(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets)
+        : context(context), plan(plan), sheets(sheets), tableReleases(context->input)
+    {
+    }
 
-void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
-                  AnimationsUnderWay* animations)
-{
+    ExportContext* context;
+    const std::vector<PlannedFrame>& plan;
+    RecordSheets* sheets;
+    AnimationsUnderWay* animations = nullptr;
     // Each sheet is forgotten once the last frame cut from it is made and
     // every frame before it, so that the memory of an export grows with the
     // sheets in use, not with the sheets of the container.
-    const auto lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
-    const auto lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
-    const ExportSettings& settings = context->settings;
-    const bool keepPixels = settings.animations || settings.gif || settings.atlas;
+    std::unordered_map<uint32_t, size_t> lastUse;
+    std::unordered_map<uint32_t, size_t> lastFrame;  // of each animation
+    bool keepPixels = false;
     HeldFrames held;
-    held.budget = settings.heldFrameBudget;
-    using Batch = WorkerJob<std::vector<FrameResult>>;
-    std::deque<Batch> batches;
-    std::deque<size_t> starts;
+    Batches<FrameResult> batches;
     // Decodes of the next sheet, each with the first frame after the batch
     // that started it: once that frame is made, a decode not begun is dropped.
     std::deque<std::pair<WorkerJob<bool>, size_t>> prefetches;
     uint32_t lastPrefetched = 0;
-    size_t next = 0;
-    const bool opaque = settings.opaque;
-    auto launch = [&] {
-        const size_t begin = next;
-        int64_t pixels = 0;
-        while (next < plan.size() && next - begin < kBatchFrames) {
-            const int64_t framePixels = int64_t{plan[next].record.width} * plan[next].record.height;
-            if (next > begin && pixels + framePixels > kBatchPixels) {
-                break;
-            }
-            pixels += framePixels;
-            ++next;
-        }
-        const size_t end = next;
-        starts.push_back(begin);
-        batches.push_back(RunOnWorker(context->pool, [&plan, begin, end, sheets, opaque, keepPixels] {
-            std::vector<FrameResult> results;
-            results.reserve(end - begin);
-            for (size_t i = begin; i < end; ++i) {
-                results.push_back(MakeFrame(plan[i], sheets, opaque, keepPixels));
-            }
-            return results;
-        }));
-        const uint32_t sheet = NextSheet(plan, end);
-        if (sheet != 0 && sheet != lastPrefetched) {
-            lastPrefetched = sheet;
-            prefetches.emplace_back(RunOnWorker(context->pool, [sheets, sheet] {
-                                        PrefetchSheet(sheets, sheet);
-                                        return true;
-                                    }),
-                                    end);
-        }
-    };
-    const size_t inFlight = JobsInFlight(context->pool);
+    size_t next = 0;  // the first frame of the plan not yet in a batch
     std::set<uint32_t> sheetsReported;
     size_t released = 0;  // bytes of the frame table let go
-    ReleaseQueue tableReleases(context->input);
-    while (next < plan.size() || !batches.empty()) {
-        while (next < plan.size() && batches.size() < inFlight) {
-            launch();
-        }
-        std::vector<FrameResult> results = TakeJobResult(&batches.front());
-        const size_t begin = starts.front();
-        batches.pop_front();
-        starts.pop_front();
-        // A decode ahead that has not started by the time its frames are
-        // made is no longer wanted.
-        while (!prefetches.empty() && prefetches.front().second < begin + results.size()) {
-            AbandonJob(&prefetches.front().first);
-            prefetches.pop_front();
-        }
-        for (size_t k = 0; k < results.size(); ++k) {
-            const PlannedFrame& frame = plan[begin + k];
-            FrameResult& result = results[k];
-            // Every frame before this one is made: batches run out of order on
-            // the threads, and a sheet forgotten by its last frame's batch
-            // while an earlier batch still needed it would be decoded again
-            // and kept.
-            if (frame.sheetId != 0 && lastUse.at(frame.sheetId) == begin + k) {
-                ForgetSheet(sheets, frame.sheetId);
-            }
-            if (StoreFrame(context, frame, result, &sheetsReported) && keepPixels) {
-                HoldFrame(&held, frame.animation,
-                          HeldFrame{frame.number, std::string(frame.record.name),
-                                    static_cast<uint32_t>(frame.record.width),
-                                    static_cast<uint32_t>(frame.record.height), std::move(result.pixels)});
-            }
-            std::vector<HeldFrame> frames;
-            if (keepPixels && lastFrame.at(frame.animation) == begin + k &&
-                TakeHeldFrames(&held, frame.animation, &frames)) {
-                StartHeldAnimation(context, animations, frame.animation, std::move(frames));
-            }
-        }
-        WriteEncodedAnimations(context, animations, inFlight);
-        // The table's records up to the last frame written are done with.
-        const size_t done = plan[begin + results.size() - 1].record.offset;
-        if (done > released && context->frameTable.data != nullptr) {
-            QueueRelease(&tableReleases, context->frameTable.data + released, done - released);
-            released = done;
-        }
+    ReleaseQueue tableReleases;
+};
+
+// Hands the next frames of the plan to the workers as one batch, and the
+// decode of the next sheet they will need after it.
+void StartNextBatch(FramesUnderWay* way)
+{
+    const std::vector<PlannedFrame>& plan = way->plan;
+    const size_t begin = way->next;
+    int64_t pixels = 0;
+    while (way->next < plan.size() && !BatchIsFull(kBatchLimits, way->next - begin, pixels)) {
+        pixels += int64_t{plan[way->next].record.width} * plan[way->next].record.height;
+        ++way->next;
     }
-    for (auto& [job, first] : prefetches) {
+    const size_t end = way->next;
+    RecordSheets* sheets = way->sheets;
+    const bool opaque = way->context->settings.opaque;
+    const bool keepPixels = way->keepPixels;
+    StartBatch(&way->batches, way->context->pool, begin, [&plan, begin, end, sheets, opaque, keepPixels] {
+        std::vector<FrameResult> results;
+        results.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            results.push_back(MakeFrame(plan[i], sheets, opaque, keepPixels));
+        }
+        return results;
+    });
+    const uint32_t sheet = NextSheet(plan, end);
+    if (sheet != 0 && sheet != way->lastPrefetched) {
+        way->lastPrefetched = sheet;
+        way->prefetches.emplace_back(RunOnWorker(way->context->pool,
+                                                 [sheets, sheet] {
+                                                     DecodeRecordSheetAhead(sheets, sheet);
+                                                     return true;
+                                                 }),
+                                     end);
+    }
+}
+
+// Writes frame `index` of the plan, made on a worker, holds its pixels for its
+// animation, and starts the animation's encoding after its last frame.
+void FinishFrame(FramesUnderWay* way, size_t index, FrameResult* result)
+{
+    const PlannedFrame& frame = way->plan[index];
+    // Every frame before this one is made: batches run out of order on the
+    // threads, and a sheet forgotten by its last frame's batch while an
+    // earlier batch still needed it would be decoded again and kept.
+    if (frame.sheetId != 0 && way->lastUse.at(frame.sheetId) == index) {
+        ForgetSheet(&way->sheets->cache, frame.sheetId);
+    }
+    if (WriteFrame(way->context, frame, *result, &way->sheetsReported) && way->keepPixels) {
+        HoldFrame(&way->held, frame.animation,
+                  HeldFrame{frame.number, std::string(frame.record.name), static_cast<uint32_t>(frame.record.width),
+                            static_cast<uint32_t>(frame.record.height), std::move(result->pixels)});
+    }
+    std::vector<HeldFrame> frames;
+    if (way->keepPixels && way->lastFrame.at(frame.animation) == index &&
+        TakeHeldFrames(&way->held, frame.animation, &frames)) {
+        StartHeldAnimation(way->context, way->animations, frame.animation, std::move(frames));
+    }
+}
+
+// Takes the first batch back and writes its frames in plan order.
+void FinishFirstBatch(FramesUnderWay* way, size_t inFlight)
+{
+    size_t begin = 0;
+    std::vector<FrameResult> results = TakeFirstBatch(&way->batches, &begin);
+    // A decode ahead that has not started by the time its frames are made is
+    // no longer wanted.
+    while (!way->prefetches.empty() && way->prefetches.front().second < begin + results.size()) {
+        AbandonJob(&way->prefetches.front().first);
+        way->prefetches.pop_front();
+    }
+    for (size_t k = 0; k < results.size(); ++k) {
+        FinishFrame(way, begin + k, &results[k]);
+    }
+    WriteEncodedAnimations(way->context, way->animations, inFlight);
+    // The table's records up to the last frame written are done with.
+    const size_t done = way->plan[begin + results.size() - 1].record.offset;
+    const unsigned char* table = way->context->frameTable.data;
+    if (done > way->released && table != nullptr) {
+        QueueRelease(&way->tableReleases, table + way->released, done - way->released);
+        way->released = done;
+    }
+}
+
+}  // namespace
+
+
+void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets,
+                  AnimationsUnderWay* animations)
+{
+    FramesUnderWay way(context, plan, sheets);
+    way.animations = animations;
+    way.lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
+    way.lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
+    const ExportSettings& settings = context->settings;
+    way.keepPixels = settings.animations || settings.gif || settings.atlas;
+    way.held.budget = settings.heldFrameBudget;
+    const size_t inFlight = JobsInFlight(context->pool);
+    while (way.next < plan.size() || !way.batches.jobs.empty()) {
+        while (way.next < plan.size() && way.batches.jobs.size() < inFlight) {
+            StartNextBatch(&way);
+        }
+        FinishFirstBatch(&way, inFlight);
+    }
+    for (auto& [job, first] : way.prefetches) {
         AbandonJob(&job);
     }
 }

@@ -13,5 +13,5 @@
 #include "export/plan/frames.h"
 #include "export/input/sheets.h"
 
-void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, SheetCache* sheets,
+void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets,
                   AnimationsUnderWay* animations);

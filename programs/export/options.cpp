@@ -37,6 +37,75 @@ void TurnOnEveryOutput(ExportOptions* options)
 
 }  // namespace
 
+namespace {
+
+bool TakesValue(std::string_view arg)
+{
+    return arg == "-o" || arg == "--output" || arg == "--fps" || arg == "-j" || arg == "--atlas-layout";
+}
+
+// An option with its value; false with the reason in *error.
+bool TakeValue(std::string_view arg, std::string_view value, ExportOptions* options, std::string* error)
+{
+    if (arg == "--fps") {
+        if (!ParseNumber(value, 1, 1000, &options->fps)) {
+            *error = "--fps takes a number of frames per second from 1 to 1000";
+            return false;
+        }
+    } else if (arg == "-j") {
+        if (!ParseNumber(value, 1, 256, &options->threads)) {
+            *error = "-j takes a number of threads from 1 to 256";
+            return false;
+        }
+    } else if (arg == "--atlas-layout") {
+        if (value != "array" && value != "hash") {
+            *error = "--atlas-layout takes array or hash";
+            return false;
+        }
+        options->atlas = true;
+        options->atlasLayout = value == "hash" ? AtlasLayout::kHash : AtlasLayout::kArray;
+    } else if (value.empty()) {
+        *error = "the output directory is an empty name";
+        return false;
+    } else {
+        options->output = value;
+    }
+    return true;
+}
+
+// An option without a value; false when there is no such option.
+bool TakeSwitch(std::string_view arg, ExportOptions* options)
+{
+    if (arg == "--force") {
+        options->force = true;
+    } else if (arg == "--no-animations") {
+        options->animations = false;
+    } else if (arg == "--gif") {
+        options->gif = true;
+    } else if (arg == "--atlas") {
+        options->atlas = true;
+    } else if (arg == "--godot" || arg == "--godot3") {
+        // The resource's frames lie in the atlases.
+        (arg == "--godot" ? options->godot : options->godot3) = true;
+        options->atlas = true;
+    } else if (arg == "--aseprite") {
+        options->aseprite = true;
+    } else if (arg == "--all") {
+        TurnOnEveryOutput(options);
+    } else if (arg == "--opaque") {
+        options->opaque = true;
+    } else if (arg == "--list") {
+        options->list = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+        options->quiet = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error)
 {
     *options = ExportOptions{};
@@ -45,66 +114,21 @@ CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::str
         const std::string_view arg = argv[i];
         if (onlyNames || arg.empty() || arg[0] != '-' || arg == "-") {
             options->containers.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
+        } else if (arg == "--") {
             onlyNames = true;
         } else if (arg == "-h" || arg == "--help") {
             return CommandLine::kHelp;
         } else if (arg == "--version") {
             return CommandLine::kVersion;
-        } else if (arg == "-o" || arg == "--output" || arg == "--fps" || arg == "-j" || arg == "--atlas-layout") {
+        } else if (TakesValue(arg)) {
             if (i + 1 >= argc) {
                 *error = std::string(arg) + " needs a value";
                 return CommandLine::kWrong;
             }
-            const std::string_view value = argv[++i];
-            if (arg == "--fps") {
-                if (!ParseNumber(value, 1, 1000, &options->fps)) {
-                    *error = "--fps takes a number of frames per second from 1 to 1000";
-                    return CommandLine::kWrong;
-                }
-            } else if (arg == "-j") {
-                if (!ParseNumber(value, 1, 256, &options->threads)) {
-                    *error = "-j takes a number of threads from 1 to 256";
-                    return CommandLine::kWrong;
-                }
-            } else if (arg == "--atlas-layout") {
-                if (value != "array" && value != "hash") {
-                    *error = "--atlas-layout takes array or hash";
-                    return CommandLine::kWrong;
-                }
-                options->atlas = true;
-                options->atlasLayout = value == "hash" ? AtlasLayout::kHash : AtlasLayout::kArray;
-            } else if (value.empty()) {
-                *error = "the output directory is an empty name";
+            if (!TakeValue(arg, argv[++i], options, error)) {
                 return CommandLine::kWrong;
-            } else {
-                options->output = value;
             }
-        } else if (arg == "--force") {
-            options->force = true;
-        } else if (arg == "--no-animations") {
-            options->animations = false;
-        } else if (arg == "--gif") {
-            options->gif = true;
-        } else if (arg == "--atlas") {
-            options->atlas = true;
-        } else if (arg == "--godot" || arg == "--godot3") {
-            // The resource's frames lie in the atlases.
-            (arg == "--godot" ? options->godot : options->godot3) = true;
-            options->atlas = true;
-        } else if (arg == "--aseprite") {
-            options->aseprite = true;
-        } else if (arg == "--all") {
-            TurnOnEveryOutput(options);
-        } else if (arg == "--opaque") {
-            options->opaque = true;
-        } else if (arg == "--list") {
-            options->list = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options->quiet = true;
-        } else {
+        } else if (!TakeSwitch(arg, options)) {
             *error = "unknown option " + std::string(arg);
             return CommandLine::kWrong;
         }

@@ -67,6 +67,52 @@ void PrintHelp()
         ConverterHome().c_str());
 }
 
+// The phases from the extraction on, and the summary.
+int ExtractAndAssemble(const MappedFile& bytes, const RecordTable& records)
+{
+    // The run's one worker: it encodes each sheet's JPEG data while the
+    // sheet's bitmap is written, decodes each sheet while the next one's
+    // converter runs, and cuts and encodes frames ahead of their turn.
+    const RunSettings settings = RunSettingsFromEnvironment();
+    // Sheets, their bitmaps and their JPEG data come and go by the
+    // megabyte: freed blocks are handed out again rather than returned to
+    // the system and mapped anew, page by page, for the next sheet.
+    ReuseFreedMemory(size_t{64} << 20);
+    WorkerPool worker;
+    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
+    SheetStore sheets(&worker, settings.sheetBudget);
+    ConversionAhead ahead;
+    PngConvertOptions png;
+    png.worker = &worker;
+    png.ahead = &ahead;
+    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
+        DecodeSheetData(&sheets, id, std::move(data), width, height);
+    };
+    Extraction extraction;
+    const PngStep convertPng{
+        [&png](const char* name, uint32_t id, const NextPngAhead& writeNext) {
+            return ConvertPngFile(name, id, png, writeNext);
+        },
+        [&ahead] { DropConversionAhead(&ahead); }};
+    if (RunEnd end = ExtractFiles(bytes, records, &extraction, convertPng)) {
+        return *end;
+    }
+
+    IndexTable index;
+    if (RunEnd end = LoadIndexTable(&index)) {
+        return *end;
+    }
+    if (RunEnd end = AssembleFrames(index, AssembleOptions{&sheets, &worker})) {
+        return *end;
+    }
+
+    std::printf("\n");
+    std::printf("All files:         %u\n", static_cast<uint32_t>(extraction.fileCount));
+    std::printf("PNG Files:         %u\n", static_cast<uint32_t>(extraction.pngCount));
+    std::printf("Records processed: %u\n", records.count());
+    return 0;
+}
+
 }  // namespace
 
 int RunExtractor(int argc, char** argv)
@@ -115,45 +161,5 @@ int RunExtractor(int argc, char** argv)
         return kFailedRun;
     }
 
-    // The run's one worker: it encodes each sheet's JPEG data while the
-    // sheet's bitmap is written, decodes each sheet while the next one's
-    // converter runs, and cuts and encodes frames ahead of their turn.
-    const RunSettings settings = RunSettingsFromEnvironment();
-    // Sheets, their bitmaps and their JPEG data come and go by the
-    // megabyte: freed blocks are handed out again rather than returned to
-    // the system and mapped anew, page by page, for the next sheet.
-    ReuseFreedMemory(size_t{64} << 20);
-    WorkerPool worker;
-    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
-    SheetStore sheets(&worker, settings.sheetBudget);
-    ConversionAhead ahead;
-    PngConvertOptions png;
-    png.worker = &worker;
-    png.ahead = &ahead;
-    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
-        DecodeSheetData(&sheets, id, std::move(data), width, height);
-    };
-    Extraction extraction;
-    const PngStep convertPng{
-        [&png](const char* name, uint32_t id, const NextPngAhead& writeNext) {
-            return ConvertPngFile(name, id, png, writeNext);
-        },
-        [&ahead] { DropConversionAhead(&ahead); }};
-    if (RunEnd end = ExtractFiles(bytes, records, &extraction, convertPng)) {
-        return *end;
-    }
-
-    IndexTable index;
-    if (RunEnd end = LoadIndexTable(&index)) {
-        return *end;
-    }
-    if (RunEnd end = AssembleFrames(index, AssembleOptions{&sheets, &worker})) {
-        return *end;
-    }
-
-    std::printf("\n");
-    std::printf("All files:         %u\n", static_cast<uint32_t>(extraction.fileCount));
-    std::printf("PNG Files:         %u\n", static_cast<uint32_t>(extraction.pngCount));
-    std::printf("Records processed: %u\n", records.count());
-    return 0;
+    return ExtractAndAssemble(bytes, records);
 }

@@ -17,35 +17,6 @@ std::string SheetName(uint32_t id, const char* suffix)
     return name;
 }
 
-void DropLeastRecent(SheetStore* store)
-{
-    const SheetStore::Kept& last = store->recent.back();
-    store->bytes -= RasterBytes(last.raster->width, last.raster->height);
-    store->kept.erase(last.id);
-    store->recent.pop_back();
-}
-
-// Room for `size` more bytes, made by dropping kept sheets; false when even
-// all of them would not make it.
-bool MakeRoom(SheetStore* store, int64_t size)
-{
-    while (!store->recent.empty() && store->bytes + size > store->budget) {
-        DropLeastRecent(store);
-    }
-    return store->bytes + size <= store->budget;
-}
-
-void Keep(SheetStore* store, uint32_t id, std::shared_ptr<const FBitmap> raster)
-{
-    const int64_t size = RasterBytes(raster->width, raster->height);
-    if (!MakeRoom(store, size)) {
-        return;
-    }
-    store->recent.push_front(SheetStore::Kept{id, std::move(raster)});
-    store->kept[id] = store->recent.begin();
-    store->bytes += size;
-}
-
 // Takes the decode of `id` out of the store; its job stays empty when there is
 // none.
 WorkerJob<DecodedJpeg> TakeDecoding(SheetStore* store, uint32_t id)
@@ -55,53 +26,28 @@ WorkerJob<DecodedJpeg> TakeDecoding(SheetStore* store, uint32_t id)
         return {};
     }
     WorkerJob<DecodedJpeg> job = std::move(found->second.job);
-    store->bytes -= found->second.bytes;
+    ReleaseRoom(&store->kept, found->second.bytes);
     store->decoding.erase(found);
     return job;
 }
 
-void StartDecoding(SheetStore* store, uint32_t id, int64_t size, WorkerJob<DecodedJpeg> job)
-{
-    store->bytes += size;
-    store->decoding[id] = SheetStore::Decoding{std::move(job), size};
-}
-
-bool MayDecodeAhead(SheetStore* store, uint32_t id, int64_t size)
+// Starts a decode when the store has a worker, the sheet is neither kept nor
+// decoding, and its room fits the budget.
+template <typename Job>
+void DecodeOnWorker(SheetStore* store, uint32_t id, int64_t size, Job job)
 {
     // Record ID 0 names no sheet.
-    return store->worker != nullptr && !store->worker->threads.empty() && id != 0 && size > 0 &&
-           store->kept.count(id) == 0 && store->decoding.count(id) == 0 && MakeRoom(store, size);
-}
-
-}  // namespace
-
-int64_t RasterBytes(int64_t width, int64_t height)
-{
-    return width * height * static_cast<int64_t>(sizeof(FPixel));
-}
-
-SheetStore::~SheetStore()
-{
-    for (auto& [id, sheet] : decoding) {
-        AbandonJob(&sheet.job);
+    if (store->worker == nullptr || store->worker->threads.empty() || id == 0 || size <= 0 ||
+        HoldsSheet(&store->kept, id) || store->decoding.count(id) != 0 || !HoldRoom(&store->kept, size)) {
+        return;
     }
+    store->decoding[id] = SheetStore::Decoding{RunOnWorker(store->worker, std::move(job)), size};
 }
 
-std::shared_ptr<const FBitmap> FindKeptSheet(SheetStore* store, uint32_t id)
+// Decodes "%08x.jpg" through "%08x.bmp", taking the rows decoded ahead where
+// there are some.  Null after the failure's messages.
+std::shared_ptr<const FBitmap> DecodeSheetFile(SheetStore* store, uint32_t id)
 {
-    auto found = store->kept.find(id);
-    if (found == store->kept.end()) {
-        return nullptr;
-    }
-    store->recent.splice(store->recent.begin(), store->recent, found->second);
-    return found->second->raster;
-}
-
-std::shared_ptr<const FBitmap> GetSheet(SheetStore* store, uint32_t id)
-{
-    if (auto kept = FindKeptSheet(store, id)) {
-        return kept;
-    }
     const std::string bmpName = SheetName(id, ".bmp");
     const std::string jpegName = SheetName(id, ".jpg");
     store->decodedSheets.push_back(id);
@@ -121,51 +67,58 @@ std::shared_ptr<const FBitmap> GetSheet(SheetStore* store, uint32_t id)
         return nullptr;
     }
     RemoveFile(bmpName.c_str());
-    Keep(store, id, raster);
     return raster;
 }
 
-void ForgetSheet(SheetStore* store, uint32_t id)
+}  // namespace
+
+int64_t RasterBytes(int64_t width, int64_t height)
+{
+    return width * height * static_cast<int64_t>(sizeof(FPixel));
+}
+
+SheetStore::~SheetStore()
+{
+    for (auto& [id, sheet] : decoding) {
+        AbandonJob(&sheet.job);
+    }
+}
+
+std::shared_ptr<const FBitmap> LoadSheetFile(SheetStore* store, uint32_t id)
+{
+    return GetSheet(&store->kept, id, [store, id] { return DecodeSheetFile(store, id); });
+}
+
+void ForgetSheetFile(SheetStore* store, uint32_t id)
 {
     WorkerJob<DecodedJpeg> job = TakeDecoding(store, id);
     if (job.state != nullptr) {
         AbandonJob(&job);
     }
-    auto found = store->kept.find(id);
-    if (found != store->kept.end()) {
-        store->bytes -= RasterBytes(found->second->raster->width, found->second->raster->height);
-        store->recent.erase(found->second);
-        store->kept.erase(found);
-    }
+    ForgetSheet(&store->kept, id);
 }
 
-void PrefetchSheet(SheetStore* store, uint32_t id)
+void DecodeSheetFileAhead(SheetStore* store, uint32_t id)
 {
     // Its size is known only once decoded: the budget is held for a sheet as
     // large as the largest kept one, at least 4 MiB.
     int64_t size = int64_t{4} << 20;
-    for (const SheetStore::Kept& sheet : store->recent) {
-        size = std::max(size, RasterBytes(sheet.raster->width, sheet.raster->height));
+    {
+        std::lock_guard<std::mutex> lock(store->kept.mutex);
+        for (const auto& [keptId, slot] : store->kept.slots) {
+            size = std::max(size, slot.bytes);
+        }
     }
-    if (!MayDecodeAhead(store, id, size)) {
-        return;
-    }
-    StartDecoding(store, id, size, RunOnWorker(store->worker, [path = SheetName(id, ".jpg")] {
-                      return DecodeJpegFile(path.c_str());
-                  }));
+    DecodeOnWorker(store, id, size, [path = SheetName(id, ".jpg")] { return DecodeJpegFile(path.c_str()); });
 }
 
 void DecodeSheetData(SheetStore* store, uint32_t id, std::vector<unsigned char> data, int32_t width,
                      int32_t height)
 {
-    ForgetSheet(store, id);
+    ForgetSheetFile(store, id);
     const int64_t size = width > 0 && height > 0 ? RasterBytes(width, height) : 0;
-    if (!MayDecodeAhead(store, id, size)) {
-        return;
-    }
-    StartDecoding(store, id, size, RunOnWorker(store->worker, [data = std::move(data)]() mutable {
-                      return DecodeJpegData(std::move(data));
-                  }));
+    DecodeOnWorker(store, id, size,
+                   [data = std::move(data)]() mutable { return DecodeJpegData(std::move(data)); });
 }
 
 int64_t SheetBudgetFromEnvironment()

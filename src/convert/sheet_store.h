@@ -1,20 +1,21 @@
 // The sheets of a run as the frames use them: the rasters decoded from the
-// "%08x.jpg" files that the PNG conversion leaves.  The store owns every
-// decoded sheet: those kept across image entries (least recently used first
-// out), those decoded on the worker from the JPEG data as each sheet was
-// written, and the one decoded ahead from its file for a frame to come; all of
-// them share one memory budget.  A sheet decoded in memory serves only while
-// its file still holds the very bytes decoded; the frames always reach it
-// through its bitmap file "%08x.bmp", as they would without the store.
+// "%08x.jpg" files that the PNG conversion leaves.  The store holds every
+// decoded sheet: those kept across image entries (in the shared sheet cache),
+// those decoded on the worker from the JPEG data as each sheet was written,
+// and the one decoded ahead from its file for a frame to come; all of them
+// share the cache's memory budget.  The kept sheets are found with FindSheet.
+// A sheet decoded in memory serves only while its file still holds the very
+// bytes decoded; the frames always reach it through its bitmap file
+// "%08x.bmp", as they would without the store.
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "convert/jpeg_steps.h"
+#include "convert/sheet_cache.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
@@ -25,27 +26,29 @@ inline constexpr int64_t kDefaultSheetBudget = int64_t{256} << 20;
 // that is unset or not a plain decimal number gives kDefaultSheetBudget.
 int64_t SheetBudgetFromEnvironment();
 
+// The pixel bytes of a width x height raster.
+int64_t RasterBytes(int64_t width, int64_t height);
+
+inline int64_t PictureBytes(const FBitmap& raster)
+{
+    return RasterBytes(raster.width, raster.height);
+}
+
 struct SheetStore {
-    SheetStore(WorkerPool* worker, int64_t budget) : worker(worker), budget(budget) {}
+    SheetStore(WorkerPool* worker, int64_t budget) : worker(worker), kept(budget) {}
     SheetStore(const SheetStore&) = delete;
     SheetStore& operator=(const SheetStore&) = delete;
     // Decodes never taken are given up, not run to their end.
     ~SheetStore();
 
-    struct Kept {
-        uint32_t id = 0;
-        std::shared_ptr<const FBitmap> raster;
-    };
     struct Decoding {
         WorkerJob<DecodedJpeg> job;
         int64_t bytes = 0;
     };
 
     WorkerPool* worker;  // the run's worker; without threads nothing is decoded ahead
-    int64_t budget;      // raster bytes of every sheet held, kept or decoding
-    int64_t bytes = 0;
-    std::list<Kept> recent;  // kept sheets, most recently used first
-    std::unordered_map<uint32_t, std::list<Kept>::iterator> kept;
+    // The kept sheets; the decodes under way hold room in its budget.
+    SheetCache<FBitmap> kept;
     std::unordered_map<uint32_t, Decoding> decoding;
 
     // What the store did, for the tests and benchmarks: the record ID of every
@@ -57,23 +60,16 @@ struct SheetStore {
 
 // The sheet of record ID `id`: a kept one, or else decoded from "%08x.jpg"
 // through "%08x.bmp" and kept.  Null after the failure's messages.
-std::shared_ptr<const FBitmap> GetSheet(SheetStore* store, uint32_t id);
-
-// The kept sheet of record ID `id` (now the most recently used), or null; it
-// decodes nothing.
-std::shared_ptr<const FBitmap> FindKeptSheet(SheetStore* store, uint32_t id);
+std::shared_ptr<const FBitmap> LoadSheetFile(SheetStore* store, uint32_t id);
 
 // The sheet's file has changed: every decoded copy of it goes.
-void ForgetSheet(SheetStore* store, uint32_t id);
+void ForgetSheetFile(SheetStore* store, uint32_t id);
 
-// Has "%08x.jpg" of `id` decoded on the worker for a GetSheet to come, when it
-// is neither kept nor decoding and fits the budget.
-void PrefetchSheet(SheetStore* store, uint32_t id);
+// Has "%08x.jpg" of `id` decoded on the worker for a LoadSheetFile to come,
+// when it is neither kept nor decoding and fits the budget.
+void DecodeSheetFileAhead(SheetStore* store, uint32_t id);
 
 // Has the JPEG data just written as the sheet's file, a width x height picture,
 // decoded on the worker, when it fits the budget.
 void DecodeSheetData(SheetStore* store, uint32_t id, std::vector<unsigned char> data, int32_t width,
                      int32_t height);
-
-// The pixel bytes of a width x height raster.
-int64_t RasterBytes(int64_t width, int64_t height);

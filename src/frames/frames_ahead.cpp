@@ -4,15 +4,12 @@
 #include <limits>
 #include <utility>
 
-#include "container/names.h"
 #include "frames/store_frame.h"
 
 namespace {
 
-// A batch holds at most this many frames and, beyond its first, at most this
-// many pixels; this many batches are under way at once.
-constexpr size_t kMaxBatchFrames = 32;
-constexpr int64_t kMaxBatchPixels = int64_t{1} << 20;
+// The frames of a batch, and how many batches are under way at once.
+constexpr BatchLimits kBatchLimits{32, int64_t{1} << 20};
 constexpr size_t kBatchesAhead = 2;
 
 constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
@@ -24,19 +21,19 @@ struct FrameToCut {
 
 // The sheet that the frame of `entry` will be cut from at its turn, as the
 // reading ahead knows it; false when its turn must load a sheet.
-bool SheetAtTurn(FramesAhead* ahead, const IndexEntry& entry, std::shared_ptr<const FBitmap>* sheet)
+bool SheetAtTurn(FramesAhead* ahead, uint32_t id, std::shared_ptr<const FBitmap>* sheet)
 {
     // Sheet ID 0 names no sheet: nothing is copied, and the sheet in use stays.
-    if (entry.id == 0 || entry.id == ahead->heldId) {
-        *sheet = entry.id == 0 ? nullptr : ahead->held;
+    if (id == 0 || id == ahead->heldId) {
+        *sheet = id == 0 ? nullptr : ahead->held;
         return true;
     }
-    if (std::find(ahead->replaced.begin(), ahead->replaced.end(), entry.id) != ahead->replaced.end()) {
+    if (std::find(ahead->replaced.begin(), ahead->replaced.end(), id) != ahead->replaced.end()) {
         return false;
     }
-    *sheet = FindKeptSheet(ahead->sheets, entry.id);
+    *sheet = FindSheet(&ahead->sheets->kept, id);
     if (*sheet == nullptr) {
-        PrefetchSheet(ahead->sheets, entry.id);
+        DecodeSheetFileAhead(ahead->sheets, id);
         return false;
     }
     return true;
@@ -58,18 +55,15 @@ bool TakeNextFrame(FramesAhead* ahead, std::vector<FrameToCut>* batch, int64_t* 
         ahead->heldId = 0;
         ahead->held.reset();
     }
-    auto found = ahead->names.find(record.name);
+    const TurnNeeds needs = DecideTurn(record, ahead->names);
     std::shared_ptr<const FBitmap> sheet;
-    // The name is followed by its NUL in the table.
-    if (record.fault.reason != nullptr || found == ahead->names.end() ||
-        !IsAcceptableImageSize(record.width, record.height) || !IsSafeOutputName(record.name.data()) ||
-        !SheetAtTurn(ahead, *found->second, &sheet)) {
+    if (!MayPrepareAhead(needs) || !SheetAtTurn(ahead, needs.sheetId, &sheet)) {
         ahead->stopped = true;
         ahead->stoppedAt = record.offset;
         return false;
     }
-    if (found->second->id != 0) {
-        ahead->heldId = found->second->id;
+    if (needs.sheetId != 0) {
+        ahead->heldId = needs.sheetId;
         ahead->held = sheet;
     }
     uint32_t replaced = 0;
@@ -102,32 +96,14 @@ std::vector<PreparedFrame> CutAndEncode(const std::vector<FrameToCut>& batch)
 
 }  // namespace
 
-NameIndex IndexNames(const IndexTable& table)
-{
-    NameIndex names;
-    names.reserve(table.size());
-    for (const IndexEntry& entry : table) {
-        names.try_emplace(entry.name, &entry);
-    }
-    return names;
-}
-
 std::unique_ptr<FBitmap> CutFrame(const FrameRecord& record, const FBitmap* sheet)
 {
     auto frame = std::make_unique<FBitmap>(record.width, record.height);
-    if (frame->pixels != nullptr && sheet != nullptr) {
-        for (int32_t i = 0; i < record.pieceCount; ++i) {
-            CopyPiece(*sheet, frame.get(), PieceOf(record, i));
-        }
+    if (frame->pixels != nullptr && sheet != nullptr && sheet->pixels != nullptr) {
+        CutPieces(record, reinterpret_cast<const unsigned char*>(sheet->pixels.get()), sheet->width,
+                  sheet->height, reinterpret_cast<unsigned char*>(frame->pixels.get()));
     }
     return frame;
-}
-
-FramesAhead::~FramesAhead()
-{
-    for (WorkerJob<std::vector<PreparedFrame>>& batch : batches) {
-        AbandonJob(&batch);
-    }
 }
 
 void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t heldId,
@@ -144,26 +120,25 @@ void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t heldId,
         ahead->held = held;
         ahead->replaced.clear();
     }
-    while (!ahead->stopped && ahead->batches.size() < kBatchesAhead) {
+    while (!ahead->stopped && ahead->batches.jobs.size() < kBatchesAhead) {
         std::vector<FrameToCut> batch;
         int64_t pixels = 0;
-        while (batch.size() < kMaxBatchFrames && pixels < kMaxBatchPixels && TakeNextFrame(ahead, &batch, &pixels)) {
+        while (!BatchIsFull(kBatchLimits, batch.size(), pixels) && TakeNextFrame(ahead, &batch, &pixels)) {
         }
         if (batch.empty()) {
             return;
         }
-        ahead->batchStarts.push_back(batch.front().record.offset);
-        ahead->batches.push_back(
-            RunOnWorker(ahead->worker, [batch = std::move(batch)] { return CutAndEncode(batch); }));
+        const size_t start = batch.front().record.offset;
+        StartBatch(&ahead->batches, ahead->worker, start,
+                   [batch = std::move(batch)] { return CutAndEncode(batch); });
     }
 }
 
 PreparedFrame TakePreparedFrame(FramesAhead* ahead, size_t offset)
 {
-    if (ahead->ready.empty() && !ahead->batches.empty() && ahead->batchStarts.front() == offset) {
-        std::vector<PreparedFrame> frames = TakeJobResult(&ahead->batches.front());
-        ahead->batches.pop_front();
-        ahead->batchStarts.pop_front();
+    if (ahead->ready.empty() && !ahead->batches.jobs.empty() && ahead->batches.starts.front() == offset) {
+        size_t start = 0;
+        std::vector<PreparedFrame> frames = TakeFirstBatch(&ahead->batches, &start);
         ahead->ready.assign(std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
     }
     if (ahead->ready.empty() || ahead->ready.front().offset != offset) {

@@ -21,15 +21,11 @@
 #include "convert/sheet_store.h"
 #include "frames/image_records.h"
 #include "frames/index_table.h"
+#include "frames/turn_needs.h"
+#include "platform/job_batches.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 #include "raster/bmp.h"
-
-// Frame names to their index entries, letter case mattering; the first entry
-// in table order wins, as a scan of the table from its start would give.
-using NameIndex = std::unordered_map<std::string_view, const IndexEntry*>;
-
-NameIndex IndexNames(const IndexTable& table);
 
 // The frame of a record cut out of `sheet` (null: nothing is copied).  Its
 // pixels are null when they cannot be had.
@@ -58,8 +54,6 @@ struct FramesAhead {
     }
     FramesAhead(const FramesAhead&) = delete;
     FramesAhead& operator=(const FramesAhead&) = delete;
-    // Batches never taken are given up, not run to their end.
-    ~FramesAhead();
 
     const NameIndex& names;
     SheetStore* sheets;
@@ -77,9 +71,8 @@ struct FramesAhead {
     bool stopped = false;
     size_t stoppedAt = 0;
 
-    std::deque<WorkerJob<std::vector<PreparedFrame>>> batches;  // in order
-    std::deque<size_t> batchStarts;                             // the offset of each one's first record
-    std::deque<PreparedFrame> ready;                            // results of the first batch
+    Batches<PreparedFrame> batches;  // each starting at its first record's offset
+    std::deque<PreparedFrame> ready;  // results of the first batch
 };
 
 // Reads ahead from where the phase stands (`reader`, the sheet `heldId` in use)

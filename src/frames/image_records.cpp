@@ -98,3 +98,11 @@ Piece PieceOf(const FrameRecord& record, int32_t i)
     piece.height = ReadLe32Signed(bytes + 20);
     return piece;
 }
+
+void CutPieces(const FrameRecord& record, const unsigned char* sheet, int64_t sheetWidth, int64_t sheetHeight,
+               unsigned char* frame)
+{
+    ForEachPieceRect(record, sheetWidth, sheetHeight, [&](const PieceRect& rect) {
+        CopyPieceRect(rect, sheet, sheetWidth, frame, record.width);
+    });
+}

@@ -55,3 +55,23 @@ size_t SkipEmptyImageEntries(ImagesReader* reader, size_t limit);
 
 // Piece `i` (0 <= i < pieceCount) of a well-formed record.
 Piece PieceOf(const FrameRecord& record, int32_t i);
+
+// Visits, in file order, the part of each piece of a well-formed record that
+// lies within both its frame and a sheet of sheetWidth x sheetHeight.  Where
+// rectangles overlap the later one wins: the sheet pixel behind a frame pixel
+// is the one the last rectangle covering it gives.
+template <typename Visit>
+void ForEachPieceRect(const FrameRecord& record, int64_t sheetWidth, int64_t sheetHeight, Visit visit)
+{
+    for (int32_t i = 0; i < record.pieceCount; ++i) {
+        PieceRect rect{};
+        if (ClipPiece(PieceOf(record, i), record.width, record.height, sheetWidth, sheetHeight, &rect)) {
+            visit(rect);
+        }
+    }
+}
+
+// Copies the record's pieces out of a sheet of 4-byte pixels into its frame
+// (record.width x record.height pixels of the same kind).
+void CutPieces(const FrameRecord& record, const unsigned char* sheet, int64_t sheetWidth, int64_t sheetHeight,
+               unsigned char* frame);

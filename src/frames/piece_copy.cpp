@@ -1,8 +1,11 @@
 #include "frames/piece_copy.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+static_assert(sizeof(FPixel) == 4, "a raster's pixels are copied as 4-byte units");
 
 // The half-open range [*first, *last) of offsets within 0..length of the
 // piece that land inside both the destination of `destSize` and the source
@@ -17,29 +20,39 @@ void ClipRange(int64_t length, int64_t dest, int64_t destSize, int64_t source, i
 }  // namespace
 
 bool ClipPiece(const Piece& piece, int64_t frameWidth, int64_t frameHeight, int64_t sheetWidth,
-               int64_t sheetHeight, PieceClip* clip)
+               int64_t sheetHeight, PieceRect* rect)
 {
-    ClipRange(piece.width, piece.destX, frameWidth, piece.sourceX, sheetWidth, &clip->firstColumn,
-              &clip->lastColumn);
-    ClipRange(piece.height, piece.destY, frameHeight, piece.sourceY, sheetHeight, &clip->firstRow,
-              &clip->lastRow);
-    return clip->firstColumn < clip->lastColumn && clip->firstRow < clip->lastRow;
+    int64_t firstColumn = 0;
+    int64_t lastColumn = 0;
+    int64_t firstRow = 0;
+    int64_t lastRow = 0;
+    ClipRange(piece.width, piece.destX, frameWidth, piece.sourceX, sheetWidth, &firstColumn, &lastColumn);
+    ClipRange(piece.height, piece.destY, frameHeight, piece.sourceY, sheetHeight, &firstRow, &lastRow);
+    if (firstColumn >= lastColumn || firstRow >= lastRow) {
+        return false;
+    }
+    *rect = PieceRect{piece.destX + firstColumn, piece.destY + firstRow, piece.sourceX + firstColumn,
+                      piece.sourceY + firstRow,  lastColumn - firstColumn, lastRow - firstRow};
+    return true;
+}
+
+void CopyPieceRect(const PieceRect& rect, const unsigned char* sheet, int64_t sheetWidth, unsigned char* frame,
+                   int64_t frameWidth)
+{
+    const size_t bytes = static_cast<size_t>(rect.columns) * 4;
+    for (int64_t r = 0; r < rect.rows; ++r) {
+        const unsigned char* from = sheet + ((rect.sourceY + r) * sheetWidth + rect.sourceX) * 4;
+        unsigned char* to = frame + ((rect.destY + r) * frameWidth + rect.destX) * 4;
+        std::memcpy(to, from, bytes);
+    }
 }
 
 void CopyPiece(const FBitmap& sheet, FBitmap* frame, const Piece& piece)
 {
-    if (!sheet.pixels || !frame->pixels) {
-        return;
-    }
-    PieceClip clip;
-    if (!ClipPiece(piece, frame->width, frame->height, sheet.width, sheet.height, &clip)) {
-        return;
-    }
-    const int64_t columns = clip.lastColumn - clip.firstColumn;
-    for (int64_t r = clip.firstRow; r < clip.lastRow; ++r) {
-        const FPixel* from =
-            sheet.pixels.get() + (piece.sourceY + r) * sheet.width + piece.sourceX + clip.firstColumn;
-        FPixel* to = frame->pixels.get() + (piece.destY + r) * frame->width + piece.destX + clip.firstColumn;
-        std::copy_n(from, columns, to);
+    PieceRect rect{};
+    if (sheet.pixels && frame->pixels &&
+        ClipPiece(piece, frame->width, frame->height, sheet.width, sheet.height, &rect)) {
+        CopyPieceRect(rect, reinterpret_cast<const unsigned char*>(sheet.pixels.get()), sheet.width,
+                      reinterpret_cast<unsigned char*>(frame->pixels.get()), frame->width);
     }
 }

@@ -15,19 +15,23 @@ struct Piece {
     int32_t height = 0;
 };
 
-// The part of a piece that lies within both pictures: columns firstColumn to
-// lastColumn - 1 and rows firstRow to lastRow - 1 of the piece, in 64 bits.
-struct PieceClip {
-    int64_t firstColumn = 0;
-    int64_t lastColumn = 0;
-    int64_t firstRow = 0;
-    int64_t lastRow = 0;
+// The part of a piece that lies within both pictures, in 64 bits, every
+// coordinate inside its picture.
+struct PieceRect {
+    int64_t destX, destY;      // its top left pixel in the frame
+    int64_t sourceX, sourceY;  // and in the sheet
+    int64_t columns, rows;
 };
 
-// The clip of `piece` between a frame and a sheet of the given sizes; false
+// The part of `piece` between a frame and a sheet of the given sizes; false
 // when nothing of it lies within both.
 bool ClipPiece(const Piece& piece, int64_t frameWidth, int64_t frameHeight, int64_t sheetWidth,
-               int64_t sheetHeight, PieceClip* clip);
+               int64_t sheetHeight, PieceRect* rect);
+
+// Copies a clipped rectangle between two pictures of 4-byte pixels whose rows
+// are `sheetWidth` and `frameWidth` pixels long, each pixel whole.
+void CopyPieceRect(const PieceRect& rect, const unsigned char* sheet, int64_t sheetWidth, unsigned char* frame,
+                   int64_t frameWidth);
 
 // Pixel (destX + c, destY + r) of the frame becomes pixel (sourceX + c,
 // sourceY + r) of the sheet, for 0 <= c < width and 0 <= r < height, each

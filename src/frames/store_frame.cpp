@@ -87,7 +87,7 @@ RunEnd StoreFrame(std::unique_ptr<FBitmap> frame, const BmpFileBytes& bmp, const
     files->spare.path = bmpNative;
     uint32_t sheet = 0;
     if (SheetNamedBy(name, &sheet)) {
-        ForgetSheet(sheets, sheet);
+        ForgetSheetFile(sheets, sheet);
     }
     const std::string directory = HexName(static_cast<uint32_t>(entry.animation), "");
     if (files->directories.insert(entry.animation).second) {

@@ -91,3 +91,14 @@ bool DecodePngRgba(const unsigned char* data, size_t size, PngPicture* picture, 
     picture->height = rows.height;
     return true;
 }
+
+bool ReadPngSize(const unsigned char* data, size_t size, uint32_t* width, uint32_t* height, std::string* error)
+{
+    PngRows rows;
+    if (!StartLibpng(data, size, &rows, error)) {
+        return false;
+    }
+    *width = rows.width;
+    *height = rows.height;
+    return true;
+}

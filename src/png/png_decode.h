@@ -44,6 +44,11 @@ struct PngPicture {
 // in the converter.  On failure the picture is left empty.
 bool DecodePngRgba(const unsigned char* data, size_t size, PngPicture* picture, std::string* error);
 
+// The width and height of a PNG held in memory, read as a decode reads its
+// header, with the same checks and bounds; no pixel is read.  False on
+// failure, with a short reason in *error.
+bool ReadPngSize(const unsigned char* data, size_t size, uint32_t* width, uint32_t* height, std::string* error);
+
 // ---------------------------------------------------------------------------
 // Row by row.  A decode starts with one of the Start functions below, which
 // read the file up to its pixels and choose its layout; NextPngRow then gives

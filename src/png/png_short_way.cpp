@@ -154,6 +154,32 @@ void GatherImageData(const unsigned char* bytes, const SheetChunks& sheet, unsig
     }
 }
 
+// The image data as one zlib stream with the header the short way takes:
+// where it spreads over several IDAT chunks, gathered into `inPlace` (the
+// file's own bytes) when given, otherwise into *gathered.  Null when it
+// cannot be had or has another header.
+const unsigned char* ImageData(const unsigned char* bytes, const SheetChunks& sheet, unsigned char* inPlace,
+                               std::unique_ptr<unsigned char[]>* gathered)
+{
+    const unsigned char* compressed = bytes + sheet.firstData + 8;
+    if (sheet.dataChunks > 1) {
+        unsigned char* into = inPlace ? inPlace + sheet.firstData + 8 : nullptr;
+        if (!into) {
+            gathered->reset(new (std::nothrow) unsigned char[sheet.compressedSize]);
+            into = gathered->get();
+        }
+        if (!into) {
+            return nullptr;
+        }
+        GatherImageData(bytes, sheet, into);
+        compressed = into;
+    }
+    if (compressed[0] != 0x78 || (compressed[0] * 256u + compressed[1]) % 31 != 0 || (compressed[1] & 0x20) != 0) {
+        return nullptr;
+    }
+    return compressed;
+}
+
 // Decodes the file up to its filtered rows, whose filter types are all known.
 // `inPlace`, when given, is the file's own bytes, where several IDAT chunks'
 // data is gathered.
@@ -173,21 +199,9 @@ bool Start(const unsigned char* bytes, size_t size, unsigned char* inPlace, PngR
     if (sheet.compressedSize < kZlibHeader + kZlibChecksum || imageSize > kMaxShortWayImage) {
         return false;
     }
-    const unsigned char* compressed = bytes + sheet.firstData + 8;
     std::unique_ptr<unsigned char[]> gathered;
-    if (sheet.dataChunks > 1) {
-        unsigned char* into = inPlace ? inPlace + sheet.firstData + 8 : nullptr;
-        if (!into) {
-            gathered.reset(new (std::nothrow) unsigned char[sheet.compressedSize]);
-            into = gathered.get();
-        }
-        if (!into) {
-            return false;
-        }
-        GatherImageData(bytes, sheet, into);
-        compressed = into;
-    }
-    if (compressed[0] != 0x78 || (compressed[0] * 256u + compressed[1]) % 31 != 0 || (compressed[1] & 0x20) != 0) {
+    const unsigned char* compressed = ImageData(bytes, sheet, inPlace, &gathered);
+    if (compressed == nullptr) {
         return false;
     }
 

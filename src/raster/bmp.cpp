@@ -25,6 +25,42 @@ constexpr size_t kImageSizeOffset = 34;
 
 constexpr uint32_t kInfoHeaderSize = 40;
 
+// Reads the stored rows into `pixels` (header.width x header.height), each
+// block of `blockRows` rows at once through `block`.  The first stored row is
+// the bottom row.  Once the file runs short the remaining pixels keep their
+// zero.
+void ReadBmpRows(RawFile* file, const BmpHeader& header, int32_t blockRows, unsigned char* block, FPixel* pixels)
+{
+    const int64_t stride = BmpRowStride(header.width);
+    int64_t offset = header.dataOffset;
+    for (int32_t done = 0; done < header.height && header.width > 0;) {
+        const int32_t rows = std::min(blockRows, header.height - done);
+        const size_t want = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+        const size_t got = file->ReadAt(offset, block, want);
+        if (got < want) {
+            std::memset(block + got, 0, want - got);
+        }
+        // Rows the file supplied at least in part.
+        const auto supplied = static_cast<int32_t>(std::min<size_t>(rows, (got + static_cast<size_t>(stride) - 1) /
+                                                                              static_cast<size_t>(stride)));
+        for (int32_t k = 0; k < supplied; ++k) {
+            const int32_t y = header.height - 1 - (done + k);
+            FPixel* out = pixels + static_cast<size_t>(y) * static_cast<size_t>(header.width);
+            const unsigned char* in = block + static_cast<size_t>(k) * static_cast<size_t>(stride);
+            for (int32_t x = 0; x < header.width; ++x, in += 3) {
+                out[x].blue = in[0];
+                out[x].green = in[1];
+                out[x].red = in[2];
+            }
+        }
+        if (got < want) {
+            break;
+        }
+        done += rows;
+        offset += static_cast<int64_t>(want);
+    }
+}
+
 }  // namespace
 
 BmpHeader ParseBmpHeader(const unsigned char* bytes)
@@ -87,37 +123,7 @@ bool FBitmap::LoadBmp(const char* path)
         std::printf("Bitmap %s of %dx%d pixels cannot be held in memory!", path, header.width, header.height);
         return false;
     }
-    // The first stored row is the bottom row; each block of stored rows is
-    // read at once.  Once the file runs short the remaining pixels keep their
-    // zero.
-    int64_t offset = header.dataOffset;
-    for (int32_t done = 0; done < header.height && count > 0;) {
-        const int32_t rows = std::min(blockRows, header.height - done);
-        const size_t want = static_cast<size_t>(stride) * static_cast<size_t>(rows);
-        const size_t got = file.ReadAt(offset, block.get(), want);
-        if (got < want) {
-            std::memset(block.get() + got, 0, want - got);
-        }
-        // Rows the file supplied at least in part.
-        const auto supplied = static_cast<int32_t>(std::min<size_t>(rows, (got + static_cast<size_t>(stride) - 1) /
-                                                                              static_cast<size_t>(stride)));
-        for (int32_t k = 0; k < supplied; ++k) {
-            const int32_t y = header.height - 1 - (done + k);
-            FPixel* out = newPixels.get() + static_cast<size_t>(y) * static_cast<size_t>(header.width);
-            const unsigned char* in = block.get() + static_cast<size_t>(k) * static_cast<size_t>(stride);
-            for (int32_t x = 0; x < header.width; ++x, in += 3) {
-                out[x].blue = in[0];
-                out[x].green = in[1];
-                out[x].red = in[2];
-            }
-        }
-        if (got < want) {
-            break;
-        }
-        done += rows;
-        offset += static_cast<int64_t>(want);
-    }
-
+    ReadBmpRows(&file, header, blockRows, block.get(), newPixels.get());
     pixels = std::move(newPixels);
     width = header.width;
     height = header.height;

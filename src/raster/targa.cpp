@@ -64,6 +64,28 @@ unsigned char Unpremultiply(unsigned char value, unsigned char alpha)
     return static_cast<unsigned char>((unsigned{value} * 255u / alpha) & 0xffu);
 }
 
+// One row of the file's BGRA pixels into the raster's row, mirrored where the
+// file's rows run from the right.
+void StoreTgaRow(const unsigned char* in, size_t columns, bool premultiplied, bool rightFirst, FPixel* out)
+{
+    for (size_t n = 0; n < columns; ++n, in += 4) {
+        unsigned char b = in[0];
+        unsigned char g = in[1];
+        unsigned char r = in[2];
+        const unsigned char a = in[3];
+        if (premultiplied && a != 0) {
+            b = Unpremultiply(b, a);
+            g = Unpremultiply(g, a);
+            r = Unpremultiply(r, a);
+        }
+        FPixel& pixel = out[rightFirst ? columns - 1 - n : n];
+        pixel.blue = b;
+        pixel.green = g;
+        pixel.red = r;
+        pixel.alpha = static_cast<unsigned char>(a >> 1);
+    }
+}
+
 }  // namespace
 
 bool FBitmap::LoadTga(const char* path)
@@ -114,23 +136,7 @@ bool FBitmap::LoadTga(const char* path)
         }
         const int32_t y = topFirst ? k : newHeight - 1 - k;
         FPixel* out = newPixels.get() + static_cast<size_t>(y) * columns;
-        const unsigned char* in = row.data();
-        for (size_t n = 0; n < columns; ++n, in += 4) {
-            unsigned char b = in[0];
-            unsigned char g = in[1];
-            unsigned char r = in[2];
-            const unsigned char a = in[3];
-            if (premultiplied && a != 0) {
-                b = Unpremultiply(b, a);
-                g = Unpremultiply(g, a);
-                r = Unpremultiply(r, a);
-            }
-            FPixel& pixel = out[rightFirst ? columns - 1 - n : n];
-            pixel.blue = b;
-            pixel.green = g;
-            pixel.red = r;
-            pixel.alpha = static_cast<unsigned char>(a >> 1);
-        }
+        StoreTgaRow(row.data(), columns, premultiplied, rightFirst, out);
         if (got < rowBytes) {
             break;
         }

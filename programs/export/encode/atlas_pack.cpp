@@ -126,6 +126,57 @@ void AddAtlasFrame(AtlasBuilder* builder, const unsigned char* rgba, uint32_t wi
     builder->kept.push_back(std::move(kept));
 }
 
+namespace {
+
+std::string DoesNotFit()
+{
+    return "the trimmed frames do not fit into one picture of " + std::to_string(kMaxAtlasSide) + " x " +
+           std::to_string(kMaxAtlasSide) + " pixels";
+}
+
+// Packs the rectangles at the width that gives the smallest picture, leaving
+// them where that width puts them; false when none within `limit` pixels.
+// Widths from two thirds of a square's side to twice it, a sixteenth of it
+// apart: the packer's shelves leave less room empty at some widths than at
+// others, and the smallest picture is kept, since empty room costs the PNG
+// encoder as much as any other.  Wider pictures, up to the largest, when the
+// rectangles fit below none of those.
+bool PackSmallest(std::vector<stbrp_rect>* rects, uint64_t area, uint32_t widest, uint64_t limit,
+                  uint32_t* usedWidth, uint32_t* usedHeight, std::string* error)
+{
+    const auto side = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(area))));
+    const uint32_t step = std::max<uint32_t>(1, side / 16);
+    const uint32_t widestTried = std::min(kMaxAtlasSide, std::max(widest, 2 * side));
+    const int height = static_cast<int>(kMaxAtlasSide);
+    uint32_t width = 0;
+    uint64_t smallest = limit + 1;
+    for (uint32_t tried = std::min(widestTried, std::max(widest, side * 2 / 3)); tried <= widestTried;
+         tried += step) {
+        if (PackInto(rects, static_cast<int>(tried), height, usedWidth, usedHeight) &&
+            uint64_t{*usedWidth} * *usedHeight < smallest) {
+            smallest = uint64_t{*usedWidth} * *usedHeight;
+            width = tried;
+        }
+    }
+    if (width != 0) {
+        // The rectangles are where the last width tried put them.
+        PackInto(rects, static_cast<int>(width), height, usedWidth, usedHeight);
+        return true;
+    }
+    for (width = widestTried;; width = std::min(kMaxAtlasSide, width + width / 2)) {
+        if (PackInto(rects, static_cast<int>(width), height, usedWidth, usedHeight) &&
+            uint64_t{*usedWidth} * *usedHeight <= limit) {
+            return true;
+        }
+        if (width == kMaxAtlasSide) {
+            *error = DoesNotFit();
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
 bool PackAtlas(AtlasBuilder* builder, int64_t maxPixels, Atlas* atlas, std::string* error)
 {
     *atlas = Atlas{};
@@ -137,8 +188,7 @@ bool PackAtlas(AtlasBuilder* builder, int64_t maxPixels, Atlas* atlas, std::stri
         tallest = std::max(tallest, place.height);
     }
     if (widest > kMaxAtlasSide || tallest > kMaxAtlasSide || builder->area > kMaxAtlasPixels) {
-        *error = "the trimmed frames do not fit into one picture of " + std::to_string(kMaxAtlasSide) + " x " +
-                 std::to_string(kMaxAtlasSide) + " pixels";
+        *error = DoesNotFit();
         return false;
     }
     if (builder->area > limit) {
@@ -151,43 +201,10 @@ bool PackAtlas(AtlasBuilder* builder, int64_t maxPixels, Atlas* atlas, std::stri
         rects[i].w = static_cast<stbrp_coord>(builder->places[i].width);
         rects[i].h = static_cast<stbrp_coord>(builder->places[i].height);
     }
-    // Widths from two thirds of a square's side to twice it, a sixteenth of
-    // it apart: the packer's shelves leave less room empty at some widths
-    // than at others, and the smallest picture is kept, since empty room
-    // costs the PNG encoder as much as any other.  Wider pictures, up to the
-    // largest, when the rectangles fit below none of those.
-    const auto side = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(builder->area))));
-    const uint32_t step = std::max<uint32_t>(1, side / 16);
-    const uint32_t widestTried = std::min(kMaxAtlasSide, std::max(widest, 2 * side));
-    uint32_t width = 0;
-    uint64_t smallest = limit + 1;
     uint32_t usedWidth = 0;
     uint32_t usedHeight = 0;
-    for (uint32_t tried = std::min(widestTried, std::max(widest, side * 2 / 3)); tried <= widestTried;
-         tried += step) {
-        if (PackInto(&rects, static_cast<int>(tried), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight) &&
-            uint64_t{usedWidth} * usedHeight < smallest) {
-            smallest = uint64_t{usedWidth} * usedHeight;
-            width = tried;
-        }
-    }
-    if (width == 0) {
-        width = widestTried;
-        for (;;) {
-            if (PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight) &&
-                uint64_t{usedWidth} * usedHeight <= limit) {
-                break;
-            }
-            if (width == kMaxAtlasSide) {
-                *error = "the trimmed frames do not fit into one picture of " + std::to_string(kMaxAtlasSide) +
-                         " x " + std::to_string(kMaxAtlasSide) + " pixels";
-                return false;
-            }
-            width = std::min(kMaxAtlasSide, width + width / 2);
-        }
-    } else {
-        // The rectangles are where the last width tried put them.
-        PackInto(&rects, static_cast<int>(width), static_cast<int>(kMaxAtlasSide), &usedWidth, &usedHeight);
+    if (!PackSmallest(&rects, builder->area, widest, limit, &usedWidth, &usedHeight, error)) {
+        return false;
     }
     atlas->width = usedWidth;
     atlas->height = usedHeight;

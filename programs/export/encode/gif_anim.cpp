@@ -134,50 +134,42 @@ bool AddGifFrame(GifWriter* writer, PngPicture frame, std::string* error)
     return true;
 }
 
-bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std::string* error)
+namespace {
+
+// The GIF's colour map of the shared palette (its size a power of two, the
+// transparent index after the colours where there is one) and the index of
+// the pixels beyond a frame smaller than the canvas: transparent, or black.
+bool MakeColourMap(const GifWriter& writer, const SharedPalette& palette, ColourMap* map, int* transparentIndex,
+                   unsigned char* beyond, std::string* error)
 {
-    SharedPalette palette;
-    if (!MakeSharedPalette(std::move(writer->counts), &palette, error)) {
-        return false;
-    }
     const int colours = static_cast<int>(palette.rgb.size() / 3);
-    const int transparentIndex = writer->opaque ? NO_TRANSPARENT_COLOR : colours;
+    *transparentIndex = writer.opaque ? NO_TRANSPARENT_COLOR : colours;
     int mapSize = 2;
-    while (mapSize < colours + (writer->opaque ? 0 : 1)) {
+    while (mapSize < colours + (writer.opaque ? 0 : 1)) {
         mapSize *= 2;
     }
-    const ColourMap map(GifMakeMapObject(mapSize, nullptr));
-    if (map == nullptr) {
+    map->reset(GifMakeMapObject(mapSize, nullptr));
+    if (*map == nullptr) {
         *error = "cannot hold the GIF palette";
         return false;
     }
-    std::fill(map->Colors, map->Colors + mapSize, GifColorType{0, 0, 0});
+    std::fill((*map)->Colors, (*map)->Colors + mapSize, GifColorType{0, 0, 0});
     for (int i = 0; i < colours; ++i) {
-        map->Colors[i] = GifColorType{palette.rgb[3 * i], palette.rgb[3 * i + 1], palette.rgb[3 * i + 2]};
+        (*map)->Colors[i] = GifColorType{palette.rgb[3 * i], palette.rgb[3 * i + 1], palette.rgb[3 * i + 2]};
     }
-    // Beyond a frame smaller than the canvas: transparent, or black.
-    unsigned char beyond = static_cast<unsigned char>(transparentIndex);
-    if (writer->opaque) {
+    *beyond = static_cast<unsigned char>(*transparentIndex);
+    if (writer.opaque) {
         static const unsigned char kBlack[4] = {0, 0, 0, 255};
-        MapOntoPalette(palette, kBlack, 1, NO_TRANSPARENT_COLOR, &beyond);
+        MapOntoPalette(palette, kBlack, 1, NO_TRANSPARENT_COLOR, beyond);
     }
+    return true;
+}
 
-    gif->clear();
-    int code = 0;
-    GifOutput out(EGifOpen(gif, AppendToBytes, &code));
-    if (out == nullptr) {
-        *error = GifError("cannot start the GIF encoder", code);
-        return false;
-    }
-    GifFileType* file = out.get();
-    EGifSetGifVersion(file, true);
-    const int background = writer->opaque ? 0 : transparentIndex;
-    if (EGifPutScreenDesc(file, static_cast<int>(writer->width), static_cast<int>(writer->height), 8, background,
-                          map.get()) != GIF_OK ||
-        !PutEndlessLoop(file)) {
-        *error = GifError("the GIF encoder failed", file->Error);
-        return false;
-    }
+// Writes every frame of the writer, mapped onto the palette, each after its
+// graphics control block; the frames' pixels go as they are written.
+bool PutFrames(GifWriter* writer, GifFileType* file, const SharedPalette& palette, int transparentIndex,
+               unsigned char beyond, std::string* error)
+{
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_BACKGROUND;
     control.UserInputFlag = false;
@@ -206,6 +198,40 @@ bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std:
         }
     }
     writer->frames.clear();
+    return true;
+}
+
+}  // namespace
+
+bool FinishGifAnimation(GifWriter* writer, std::vector<unsigned char>* gif, std::string* error)
+{
+    SharedPalette palette;
+    ColourMap map;
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+    unsigned char beyond = 0;
+    if (!MakeSharedPalette(std::move(writer->counts), &palette, error) ||
+        !MakeColourMap(*writer, palette, &map, &transparentIndex, &beyond, error)) {
+        return false;
+    }
+    gif->clear();
+    int code = 0;
+    GifOutput out(EGifOpen(gif, AppendToBytes, &code));
+    if (out == nullptr) {
+        *error = GifError("cannot start the GIF encoder", code);
+        return false;
+    }
+    GifFileType* file = out.get();
+    EGifSetGifVersion(file, true);
+    const int background = writer->opaque ? 0 : transparentIndex;
+    if (EGifPutScreenDesc(file, static_cast<int>(writer->width), static_cast<int>(writer->height), 8, background,
+                          map.get()) != GIF_OK ||
+        !PutEndlessLoop(file)) {
+        *error = GifError("the GIF encoder failed", file->Error);
+        return false;
+    }
+    if (!PutFrames(writer, file, palette, transparentIndex, beyond, error)) {
+        return false;
+    }
     // Closing writes the file's end, and frees it whether or not it can.
     if (EGifCloseFile(out.release(), &code) != GIF_OK) {
         *error = GifError("the GIF encoder failed", code);

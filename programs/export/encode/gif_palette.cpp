@@ -222,6 +222,27 @@ void CountOpaqueColours(ColourCounts* counts, const unsigned char* rgba, size_t 
     }
 }
 
+namespace {
+
+// The counted colours as histogram entries, with the slot of each.
+void ListCountedColours(const ColourCounts& colours, std::vector<liq_histogram_entry>* entries,
+                        std::vector<size_t>* slots)
+{
+    entries->reserve(colours.used);
+    slots->reserve(colours.used);
+    for (size_t i = 0; i < colours.keys.size(); ++i) {
+        const uint32_t key = colours.keys[i];
+        if (key != 0) {
+            const liq_color colour{static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 8),
+                                   static_cast<unsigned char>(key), 255};
+            entries->push_back(liq_histogram_entry{colour, colours.counts[i]});
+            slots->push_back(i);
+        }
+    }
+}
+
+}  // namespace
+
 bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string* error)
 {
     *palette = SharedPalette{};
@@ -246,17 +267,7 @@ bool MakeSharedPalette(ColourCounts counts, SharedPalette* palette, std::string*
     // which then takes its nearest palette colour.
     std::vector<liq_histogram_entry> entries;
     std::vector<size_t> slots;
-    entries.reserve(colours.used);
-    slots.reserve(colours.used);
-    for (size_t i = 0; i < colours.keys.size(); ++i) {
-        const uint32_t key = colours.keys[i];
-        if (key != 0) {
-            const liq_color colour{static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 8),
-                                   static_cast<unsigned char>(key), 255};
-            entries.push_back(liq_histogram_entry{colour, colours.counts[i]});
-            slots.push_back(i);
-        }
-    }
+    ListCountedColours(colours, &entries, &slots);
     for (size_t at = 0; at < entries.size();) {
         const size_t batch = at == 0 ? std::min(entries.size(), kFirstBatch) : entries.size() - at;
         const liq_error added =

@@ -114,17 +114,10 @@ void FilterRow(int filter, const unsigned char* row, const unsigned char* up, si
     Filtered(filter, row, up, stride, bpp, [to](size_t i, unsigned char value) { to[i] = value; });
 }
 
-}  // namespace
-
-bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
-                    std::vector<unsigned char>* png)
+// Each row filtered into `filtered` ((stride + 1) x height bytes) with the
+// filter that the cost guess prefers.
+void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, size_t bpp, unsigned char* filtered)
 {
-    const size_t bpp = static_cast<size_t>(channels);
-    const size_t stride = bpp * width;
-    // The filtered rows and the compressed stream are written whole before
-    // they are read: their buffers are not cleared first.
-    const size_t filteredSize = (stride + 1) * height;
-    const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
     std::vector<unsigned char> zeros(stride, 0);
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = pixels + stride * y;
@@ -141,8 +134,22 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
                 best = filter;
             }
         }
-        FilterRow(best, row, up, stride, bpp, filtered.get() + (stride + 1) * y);
+        FilterRow(best, row, up, stride, bpp, filtered + (stride + 1) * y);
     }
+}
+
+}  // namespace
+
+bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
+                    std::vector<unsigned char>* png)
+{
+    const size_t bpp = static_cast<size_t>(channels);
+    const size_t stride = bpp * width;
+    // The filtered rows and the compressed stream are written whole before
+    // they are read: their buffers are not cleared first.
+    const size_t filteredSize = (stride + 1) * height;
+    const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
+    FilterRows(pixels, stride, height, bpp, filtered.get());
     const size_t bound = ZlibBound(filteredSize);
     const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
     const size_t packed = ZlibDeflate(filtered.get(), filteredSize, zlib.get(), bound);

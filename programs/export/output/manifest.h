@@ -13,9 +13,9 @@ struct ManifestSheet {
     uint32_t id = 0;
     bool stored = false;  // under sheets/
     bool sized = false;   // width and height known
-    bool refused = false;  // a frame needed it and it could not be decoded: its size is unknown
     uint32_t width = 0;
     uint32_t height = 0;
+    bool refused = false;  // a frame needed it and it could not be decoded: its size is unknown
 };
 
 struct ManifestFrame {

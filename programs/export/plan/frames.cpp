@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "frames/frames_ahead.h"
+#include "frames/turn_needs.h"
 #include "png/png_rows.h"
 #include "raster/bitmap.h"
 
@@ -28,6 +28,50 @@ void AddTableFault(const TableFault& fault, Problems* problems)
     AddProblem(problems, std::string("table ") + fault.file, message);
 }
 
+namespace {
+
+// Where the frames go: the places taken so far, and the numbers of the
+// frames that no animation holds.
+struct Places {
+    std::set<std::pair<uint32_t, uint32_t>> taken;
+    uint32_t lost = 0;
+};
+
+// The frame of a well-formed record, or a problem and false.
+bool PlanFrame(const FrameRecord& record, const NameIndex& names, int64_t maxPixels, Places* places,
+               PlannedFrame* frame, Problems* problems)
+{
+    auto found = names.find(record.name);
+    if (found == names.end()) {
+        AddProblem(problems, FrameItem(record.name), "no -INDEX.OPT entry holds this name");
+        return false;
+    }
+    const IndexEntry& entry = *found->second;
+    frame->record = record;
+    frame->sheetId = entry.id;
+    if (entry.animation < 0) {
+        frame->animation = kLostAnimation;
+        frame->number = places->lost++;
+    } else {
+        frame->animation = static_cast<uint32_t>(entry.animation);
+        frame->number = static_cast<uint32_t>(entry.frame);
+    }
+    if (!IsAcceptableImageSize(record.width, record.height) || int64_t{record.width} * record.height > maxPixels) {
+        AddProblem(problems, FrameItem(record.name),
+                   "too large: " + std::to_string(record.width) + "x" + std::to_string(record.height) + " pixels");
+        return false;
+    }
+    if (!places->taken.emplace(frame->animation, frame->number).second) {
+        char place[32];
+        std::snprintf(place, sizeof place, "%08x/%08x", frame->animation, frame->number);
+        AddProblem(problems, FrameItem(record.name), std::string("an earlier frame took its place ") + place);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
                                      Problems* problems, const std::function<void(size_t)>& passed)
 {
@@ -36,8 +80,7 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
     size_t reported = 0;
     std::vector<PlannedFrame> plan;
     const NameIndex names = IndexNames(table);
-    std::set<std::pair<uint32_t, uint32_t>> taken;
-    uint32_t lost = 0;
+    Places places;
     ImagesReader reader = StartImageRecords(images, table.size());
     FrameRecord record;
     TableFault fault;
@@ -61,35 +104,10 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
             fault = record.fault;
             break;
         }
-        auto found = names.find(record.name);
-        if (found == names.end()) {
-            AddProblem(problems, FrameItem(record.name), "no -INDEX.OPT entry holds this name");
-            continue;
-        }
-        const IndexEntry& entry = *found->second;
         PlannedFrame frame;
-        frame.record = record;
-        frame.sheetId = entry.id;
-        if (entry.animation < 0) {
-            frame.animation = kLostAnimation;
-            frame.number = lost++;
-        } else {
-            frame.animation = static_cast<uint32_t>(entry.animation);
-            frame.number = static_cast<uint32_t>(entry.frame);
+        if (PlanFrame(record, names, maxPixels, &places, &frame, problems)) {
+            plan.push_back(frame);
         }
-        if (!IsAcceptableImageSize(record.width, record.height) ||
-            int64_t{record.width} * record.height > maxPixels) {
-            AddProblem(problems, FrameItem(record.name),
-                       "too large: " + std::to_string(record.width) + "x" + std::to_string(record.height) + " pixels");
-            continue;
-        }
-        if (!taken.emplace(frame.animation, frame.number).second) {
-            char place[32];
-            std::snprintf(place, sizeof place, "%08x/%08x", frame.animation, frame.number);
-            AddProblem(problems, FrameItem(record.name), std::string("an earlier frame took its place ") + place);
-            continue;
-        }
-        plan.push_back(frame);
     }
     if (fault.reason != nullptr) {
         AddTableFault(fault, problems);
@@ -99,26 +117,9 @@ std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table,
 
 std::vector<unsigned char> CutFrameRgba(const FrameRecord& record, const Sheet* sheet)
 {
-    const size_t width = static_cast<size_t>(record.width);
-    std::vector<unsigned char> rgba(width * static_cast<size_t>(record.height) * 4);
-    if (sheet == nullptr || sheet->rgba.empty()) {
-        return rgba;
-    }
-    for (int32_t i = 0; i < record.pieceCount; ++i) {
-        const Piece piece = PieceOf(record, i);
-        PieceClip clip;
-        if (!ClipPiece(piece, record.width, record.height, sheet->width, sheet->height, &clip)) {
-            continue;
-        }
-        const size_t bytes = static_cast<size_t>(clip.lastColumn - clip.firstColumn) * 4;
-        for (int64_t r = clip.firstRow; r < clip.lastRow; ++r) {
-            const unsigned char* from =
-                sheet->rgba.data() +
-                (static_cast<size_t>(piece.sourceY + r) * sheet->width + static_cast<size_t>(piece.sourceX + clip.firstColumn)) * 4;
-            unsigned char* to =
-                rgba.data() + (static_cast<size_t>(piece.destY + r) * width + static_cast<size_t>(piece.destX + clip.firstColumn)) * 4;
-            std::memcpy(to, from, bytes);
-        }
+    std::vector<unsigned char> rgba(static_cast<size_t>(record.width) * static_cast<size_t>(record.height) * 4);
+    if (sheet != nullptr && !sheet->rgba.empty()) {
+        CutPieces(record, sheet->rgba.data(), sheet->width, sheet->height, rgba.data());
     }
     return rgba;
 }

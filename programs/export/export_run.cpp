@@ -11,6 +11,7 @@
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
 #include "export/frame_export.h"
+#include "export/godot_export.h"
 #include "export/input/tables.h"
 #include "page/manifest_page.h"
 #include "png/png_decode.h"
@@ -54,7 +55,7 @@ uint64_t HashContainer(const ContainerInput& input)
     return hasher.Value();
 }
 
-void WriteManifest(const std::string& container, ExportContext* context)
+void WriteManifest(const std::string& container, const GodotWritten& godot, ExportContext* context)
 {
     const ContainerInput& input = context->input;
     const OutputDir& dir = context->dir;
@@ -108,7 +109,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     }
     Progress progress = StartProgress(!settings.quiet, 0);
     Problems problems{container, &progress, {}};
-    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
+    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}, {}};
 
     const OptionTables tables = WriteEntries(&context);
     AnimationsUnderWay animations;
@@ -123,14 +124,15 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
             ReleaseRecordData(input, *table);
         }
         context.frameTable = tables.images;
-        const bool animationFiles = settings.animations || settings.gif || settings.atlas;
+        const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
         progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
         RecordSheets sheets(input, settings.sheetBudget);
         ExportFrames(&context, plan, &sheets, &animations);
     }
     ExportAnimations(&context, &animations);
+    const GodotWritten godot = ExportGodotResources(&context);
     ClearProgress(&progress);
-    WriteManifest(container, &context);
+    WriteManifest(container, godot, &context);
     return problems.list.empty() ? 0 : 2;
 }
 

@@ -36,6 +36,7 @@ struct ManifestAnimation {
     uint32_t width = 0;  // the canvas: the largest frame's width and height
     uint32_t height = 0;
     std::vector<ManifestFrame> frames;  // ascending number
+    bool aseprite = false;              // %08x.aseprite written
 };
 
 struct Manifest {
@@ -50,6 +51,8 @@ struct Manifest {
     std::vector<ManifestSheet> sheets;          // ascending ID
     std::vector<ManifestAnimation> animations;  // ascending number
     std::vector<Problem> problems;
+    bool godot = false;   // sprite_frames.tres written
+    bool godot3 = false;  // sprite_frames_godot3.tres written
 };
 
 std::string ManifestJson(const Manifest& manifest);

@@ -40,7 +40,6 @@ size_t AnimationCount(const std::vector<PlannedFrame>& plan)
     return animations.size();
 }
 
-// The page and manifest.json of an export whose files are written.
 // The container's hash, read a few megabytes at a time, each let go once
 // hashed, so that the export's memory does not grow with the container.
 uint64_t HashContainer(const ContainerInput& input)
@@ -55,6 +54,7 @@ uint64_t HashContainer(const ContainerInput& input)
     return hasher.Value();
 }
 
+// The page and manifest.json of an export whose files are written.
 void WriteManifest(const std::string& container, const GodotWritten& godot, ExportContext* context)
 {
     const ContainerInput& input = context->input;
@@ -69,6 +69,8 @@ void WriteManifest(const std::string& container, const GodotWritten& godot, Expo
     manifest.containerSize = input.bytes.size;
     manifest.containerHash = HashContainer(input);
     manifest.opaque = settings.opaque;
+    manifest.godot = godot.godot;
+    manifest.godot3 = godot.godot3;
     for (auto& [id, sheet] : context->sheets) {
         RecordData record;
         if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&

@@ -68,6 +68,7 @@ ManifestStatus ReadAnimations(const Json& animations, ExportManifest* manifest)
         ExportedAnimation out;
         out.number = static_cast<uint32_t>(number);
         out.atlas = animation.contains("atlas") && animation["atlas"].is_string();
+        out.aseprite = animation.contains("aseprite") && animation["aseprite"].is_string();
         for (const Json& frame : animation["frames"]) {
             ExportedFrame read;
             const ManifestStatus one = ReadFrame(frame, out.number, &read);
@@ -116,7 +117,8 @@ bool KeepImportFields(int depth, Json::parse_event_t event, Json& parsed)
         return key == "container_size" || key == "container_xxh3" || key == "opaque" || key == "sheets" ||
                key == "animations";
     case 3:
-        return key == "id" || key == "file" || key == "number" || key == "atlas" || key == "frames";
+        return key == "id" || key == "file" || key == "number" || key == "atlas" || key == "aseprite" ||
+               key == "frames";
     case 5:
         return key == "number" || key == "name" || key == "width" || key == "height" || key == "rgba_xxh3";
     default:

@@ -19,6 +19,7 @@ struct ExportedFrame {
 struct ExportedAnimation {
     uint32_t number = 0;
     bool atlas = false;          // %08x.atlas.png and %08x.atlas.json written
+    bool aseprite = false;       // %08x.aseprite written
     std::vector<size_t> frames;  // indices into ExportManifest::frames, ascending number
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/content_hash.h"
 #include "container/names.h"
+#include "import/input/aseprite_frames.h"
 #include "import/input/atlas_frames.h"
 #include "platform/files.h"
 #include "png/png_decode.h"
@@ -209,6 +210,25 @@ void FindFrameEdits(const ImportInput& input, EditSet* set)
     }
 }
 
+// The frames of one file of many frames whose pixels differ from what the
+// export wrote: one edit, the file, holding each of them.
+void AddCutFrames(const ImportInput& input, EditSet* set, EditKind kind, const std::string& path,
+                  std::vector<CutFrame>* frames)
+{
+    size_t edit = SIZE_MAX;
+    for (CutFrame& cut : *frames) {
+        const ExportedFrame& frame = input.manifest.frames[cut.frame];
+        const auto planned = input.planned.find({frame.animation, frame.number});
+        if (ContentHash(cut.rgba.data(), cut.rgba.size()) == frame.rgbaHash || planned == input.planned.end()) {
+            continue;
+        }
+        edit = edit == SIZE_MAX ? AddEdit(set, kind, path) : edit;
+        SheetTask& task = set->sheets[planned->second->sheetId];
+        task.id = planned->second->sheetId;
+        task.frames.push_back(FrameEdit{edit, cut.frame, planned->second, std::move(cut.rgba)});
+    }
+}
+
 void FindAtlasEdits(const ImportInput& input, EditSet* set)
 {
     for (const ExportedAnimation& animation : input.manifest.animations) {
@@ -229,18 +249,26 @@ void FindAtlasEdits(const ImportInput& input, EditSet* set)
             AddImportProblem(set, png, error, {AddEdit(set, EditKind::kAtlas, png)});
             continue;
         }
-        size_t edit = SIZE_MAX;
-        for (CutFrame& cut : frames) {
-            const ExportedFrame& frame = input.manifest.frames[cut.frame];
-            const auto planned = input.planned.find({frame.animation, frame.number});
-            if (ContentHash(cut.rgba.data(), cut.rgba.size()) == frame.rgbaHash || planned == input.planned.end()) {
-                continue;
-            }
-            edit = edit == SIZE_MAX ? AddEdit(set, EditKind::kAtlas, png) : edit;
-            SheetTask& task = set->sheets[planned->second->sheetId];
-            task.id = planned->second->sheetId;
-            task.frames.push_back(FrameEdit{edit, cut.frame, planned->second, std::move(cut.rgba)});
+        AddCutFrames(input, set, EditKind::kAtlas, png, &frames);
+    }
+}
+
+void FindAsepriteEdits(const ImportInput& input, EditSet* set)
+{
+    for (const ExportedAnimation& animation : input.manifest.animations) {
+        char path[32];
+        std::snprintf(path, sizeof path, "%08x.aseprite", animation.number);
+        std::vector<unsigned char> bytes;
+        if (!animation.aseprite || !ReadWholeFile(ExportPath(input, path), &bytes)) {
+            continue;
         }
+        std::vector<CutFrame> frames;
+        std::string error;
+        if (!AsepriteFrames(bytes, input.manifest, animation, &frames, &error)) {
+            AddImportProblem(set, path, error, {AddEdit(set, EditKind::kAseprite, path)});
+            continue;
+        }
+        AddCutFrames(input, set, EditKind::kAseprite, path, &frames);
     }
 }
 
@@ -253,5 +281,6 @@ EditSet FindEdits(const ImportInput& input)
     FindSheetFileEdits(input, &set);
     FindFrameEdits(input, &set);
     FindAtlasEdits(input, &set);
+    FindAsepriteEdits(input, &set);
     return set;
 }

@@ -5,8 +5,9 @@
 #include "import/import_input.h"
 #include "import/plan/edits.h"
 
-// Files under files/ and sheets/, frames and atlases whose content differs
-// from what the export wrote, with the problems found on the way: a file
-// under files/ that no directory entry names, a sheet file or frame that
-// does not decode or has the wrong size, an atlas whose JSON no longer fits.
+// Files under files/ and sheets/, frames, atlases and .aseprite files whose
+// content differs from what the export wrote, with the problems found on the
+// way: a file under files/ that no directory entry names, a sheet file or
+// frame that does not decode or has the wrong size, an atlas whose JSON no
+// longer fits it, an .aseprite file that no longer fits its animation.
 EditSet FindEdits(const ImportInput& input);

@@ -12,7 +12,7 @@
 #include "export/plan/frames.h"
 #include "import/input/export_manifest.h"
 
-enum class EditKind { kFile, kSheetFile, kFrame, kAtlas };
+enum class EditKind { kFile, kSheetFile, kFrame, kAtlas, kAseprite };
 
 struct Edit {
     EditKind kind = EditKind::kFrame;
@@ -27,7 +27,8 @@ struct ImportProblem {
 };
 
 // A frame to put back: from its frame file (decoded when its sheet is
-// worked on) or cut out of an atlas (its pixels held).
+// worked on) or cut out of an atlas or an .aseprite file (its pixels
+// held).
 struct FrameEdit {
     size_t edit = 0;
     size_t frame = 0;  // index into ExportManifest::frames

@@ -1,12 +1,16 @@
 // Every problem of an import: listed one line each on standard error, all of
 // them, and nothing written; with --keep-going every other edit written and
-// status 2.  Edited atlases in both JSON layouts, a replaced sheet file.
+// status 2.  Edited atlases in both JSON layouts, edited .aseprite files, a
+// replaced sheet file.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "aseprite/ase_pixels.h"
+#include "aseprite/ase_reader.h"
+#include "export/encode/aseprite.h"
 #include "support/container_records.h"
 #include "support/png_read.h"
 #include "support/tool_runner.h"
@@ -64,6 +68,50 @@ void EditFrame(const TempDir& dir, const std::string& file, int width, int heigh
     WritePicture(dir.File("exp/" + file), width, height, pixels);
 }
 
+// An animation's sprite as a pixel editor saves it again: every frame the
+// whole canvas (width, height), at 50 ms a frame: other bytes than the
+// export's.
+struct Sprite {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<Pixels> frames;
+};
+
+Sprite ReadSprite(const TempDir& dir, const std::string& file)
+{
+    const Bytes bytes = ReadFileBytes(dir.File("exp/" + file));
+    AseFile ase;
+    std::string error;
+    EXPECT_TRUE(ReadAseFile(bytes.data(), bytes.size(), 1 << 20, &ase, &error)) << error;
+    Sprite sprite{ase.width, ase.height, {}};
+    for (size_t k = 0; k < ase.frames.size(); ++k) {
+        const char* why = nullptr;
+        sprite.frames.emplace_back();
+        EXPECT_TRUE(LayerPixels(ase, k, 0, ase.width, ase.height, &sprite.frames.back(), &why));
+    }
+    return sprite;
+}
+
+void WriteSprite(const TempDir& dir, const std::string& file, const Sprite& sprite)
+{
+    AsepriteWriter writer;
+    std::string error;
+    Bytes bytes;
+    ASSERT_TRUE(StartAseprite(sprite.width, sprite.height, 50, "b", &writer, &error)) << error;
+    for (const Pixels& frame : sprite.frames) {
+        ASSERT_TRUE(AddAsepriteFrame(&writer, frame.data(), sprite.width, sprite.height, &error)) << error;
+    }
+    ASSERT_TRUE(FinishAseprite(&writer, &bytes, &error)) << error;
+    WriteBytes(dir.File("exp/" + file), bytes);
+}
+
+void EditSprite(const TempDir& dir, const std::string& file, const std::function<void(Sprite*)>& change)
+{
+    Sprite sprite = ReadSprite(dir, file);
+    change(&sprite);
+    WriteSprite(dir, file, sprite);
+}
+
 struct ProblemCase {
     const char* name;
     std::function<void(const TempDir&)> edit;
@@ -116,6 +164,28 @@ std::vector<ProblemCase> ProblemCases()
              WriteFileText(dir.File("exp/00000000.atlas.json"), json);
          },
          {"morvane-import: 00000000.atlas.png: its JSON no longer fits the atlas: "}},
+        {"aseprite_of_another_canvas",
+         [](const TempDir& dir) {
+             EditSprite(dir, "00000001.aseprite", [](Sprite* sprite) {
+                 sprite->width = 3;
+                 sprite->frames = {Pixels(36, 200)};
+             });
+         },
+         {"morvane-import: 00000001.aseprite: the .aseprite file no longer fits the animation: its canvas is 3x2, "
+          "the animation's 2x2"}},
+        {"aseprite_with_a_frame_more",
+         [](const TempDir& dir) {
+             EditSprite(dir, "00000001.aseprite", [](Sprite* sprite) { sprite->frames.push_back(Pixels(16, 9)); });
+         },
+         {"morvane-import: 00000001.aseprite: the .aseprite file no longer fits the animation: it has 2 frames, the "
+          "animation 1"}},
+        {"conflict_of_a_frame_and_the_aseprite_file",
+         [](const TempDir& dir) {
+             EditFrame(dir, "00000001/00000000.png", 2, 2, 1, 1, 60);
+             EditSprite(dir, "00000001.aseprite", [](Sprite* sprite) { sprite->frames[0][4 * 3] = 70; });
+         },
+         {"morvane-import: 00000001/00000000.png: conflicts with 00000001.aseprite: they give sheet 00000010 pixel "
+          "(1, 1) different values"}},
         {"two_problems_both_listed",
          [](const TempDir& dir) {
              WritePicture(dir.File("exp/00000000/00000000.png"), 3, 3, Pixels(36, 9));
@@ -132,7 +202,8 @@ TEST_P(ImportProblems, AreListedAndLeaveOutTheirEditsWhole)
     TempDir dir;
     const Bytes original = FixtureContainer();
     WriteBytes(dir.File("box.dat"), original);
-    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "--atlas", "-o", "exp", "box.dat"}).status, 0);
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "--atlas", "--aseprite", "-o", "exp", "box.dat"}).status,
+              0);
     GetParam().edit(dir);
     WriteFileText(dir.File("exp/files/readme.txt"), "new\n");
 
@@ -185,6 +256,63 @@ TEST_P(EditedAtlas, GoesBackFrameByFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EditedAtlas, testing::Values("array", "hash"));
+
+struct SpriteCase {
+    const char* name;
+    std::function<void(Sprite*)> change;
+    bool written;
+};
+
+void PrintTo(const SpriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EditedAseprite : public testing::TestWithParam<SpriteCase> {};
+
+// The one frame of animation 1 ("b", the sheet's top left 2x2) saved again
+// by an editor; what the new container's export shows is the sprite's frame.
+TEST_P(EditedAseprite, GoesBackFrameByFrameAndTheSamePixelsAreNoEdit)
+{
+    TempDir dir;
+    WriteBytes(dir.File("box.dat"), FixtureContainer());
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "--aseprite", "-o", "exp", "box.dat"}).status, 0);
+    Sprite sprite = ReadSprite(dir, "00000001.aseprite");
+    ASSERT_EQ(sprite.frames.size(), 1u);
+    ASSERT_EQ(sprite.frames[0], PngPixels(dir.File("exp/00000001/00000000.png"), 2, 2));
+    GetParam().change(&sprite);
+    WriteSprite(dir, "00000001.aseprite", sprite);
+
+    for (const char* threads : {"1", "2"}) {
+        const ToolResult run = RunImport(dir.path(), {"--force", "-j", threads, "box.dat", "exp"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (!GetParam().written) {
+            EXPECT_EQ(run.out, "morvane-import: nothing changed; nothing written\n");
+            EXPECT_FALSE(FileExists(dir.File("box.imported.dat")));
+            continue;
+        }
+        ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "--force", "-o", "again", "box.imported.dat"}).status,
+                  0);
+        EXPECT_EQ(PngPixels(dir.File("again/00000001/00000000.png"), 2, 2), sprite.frames[0]);
+    }
+}
+
+std::vector<SpriteCase> SpriteCases()
+{
+    return {
+        {"saved_again_unchanged", [](Sprite*) {}, false},
+        {"every_red_turned",
+         [](Sprite* sprite) {
+             for (size_t i = 0; i < sprite->frames[0].size(); i += 4) {
+                 sprite->frames[0][i] = static_cast<unsigned char>(255 - sprite->frames[0][i]);
+             }
+         },
+         true},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Sprites, EditedAseprite, testing::ValuesIn(SpriteCases()),
+                         [](const testing::TestParamInfo<SpriteCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportFiles, AReplacedSheetFileBecomesTheRecordAsItIs)
 {

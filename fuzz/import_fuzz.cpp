@@ -30,7 +30,7 @@ Sandbox g_sandbox;
 
 ExportSettings AtlasExport(size_t size)
 {
-    std::vector<std::string> words{"morvane-export", "--no-animations", "-q", "--atlas-layout",
+    std::vector<std::string> words{"morvane-export", "--no-animations", "--aseprite", "-q", "--atlas-layout",
                                    size % 4 >= 2 ? "hash" : "array", kContainerName};
     std::vector<char*> argv;
     for (std::string& word : words) {

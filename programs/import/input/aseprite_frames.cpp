@@ -5,6 +5,7 @@
 
 #include "aseprite/ase_pixels.h"
 #include "aseprite/ase_reader.h"
+#include "raster/bitmap.h"
 
 namespace {
 
@@ -42,8 +43,11 @@ bool AsepriteFrames(const std::vector<unsigned char>& bytes, const ExportManifes
         width = std::max(width, manifest.frames[index].width);
         height = std::max(height, manifest.frames[index].height);
     }
-    // A sprite that fits holds at most a canvas of pixels a frame.
-    const int64_t maxPixels = std::max<int64_t>(1, int64_t{width} * height * int64_t(animation.frames.size()));
+    // A sprite that fits holds at most a canvas of pixels a frame; one that
+    // does not may hold as many as any picture the import takes, so that
+    // what no longer fits can be said.
+    const int64_t maxPixels =
+        std::max<int64_t>(kMaxImagePixels, int64_t{width} * height * static_cast<int64_t>(animation.frames.size()));
     AseFile file;
     std::string reason;
     if (!ReadAseFile(bytes.data(), bytes.size(), maxPixels, &file, &reason)) {

@@ -17,6 +17,12 @@ struct Problems {
     std::string container;  // as given on the command line
     Progress* progress = nullptr;
     std::vector<Problem> list;
+    // Found ahead of their turn: kept without a line on standard error
+    // until AddHeldProblems gives them their turn.
+    bool held = false;
 };
 
 void AddProblem(Problems* problems, std::string item, std::string message);
+
+// Adds the problems of `held`, in their order, each with its line.
+void AddHeldProblems(Problems* problems, const Problems& held);

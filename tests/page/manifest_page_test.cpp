@@ -22,7 +22,7 @@ Manifest TwoAnimations()
     manifest.container = "box.dat";
     manifest.program = "morvane-export 9.9";
     manifest.fps = 24;
-    manifest.sheets = {{0x10, true, true, false, 4, 4}};
+    manifest.sheets = {{0x10, true, true, 4, 4, false}};
     manifest.animations = {
         {0, true, false, false, 3, 3, {{0, "walk0", 3, 3, 0x10, 1}, {2, "\xe9t\xe9 <b>&\"", 2, 2, 0, 0}}},
         {0xffffffff, false, false, false, 1, 1, {{0, "", 1, 1, 0x10, 1}}},

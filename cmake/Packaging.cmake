@@ -31,7 +31,10 @@ the tool starts from the working directory; it is installed in
 morvane-export exports a container losslessly instead: every frame as an
 RGBA PNG file with its transparency, every animation as an animated
 lossless WebP file and, when asked, as a GIF file and as a sprite atlas
-with the JSON that game engines import, and a JSON manifest of the names.")
+with the JSON that game engines import, and a JSON manifest of the names.
+.
+morvane-import puts the files, sheets, frames and atlases edited in such
+an export back into a new container, copying every other byte as it is.")
 
 # What Debian wants in every package's document directory: the licence in its
 # machine-readable form and a changelog in Debian's own format (the release

@@ -103,6 +103,9 @@ build webp "$webp" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BU
 mkdir -p "$prefix/include" "$prefix/share/cmake"
 cp -r /usr/include/nlohmann "$prefix/include/"
 cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+# xxHash (the export's and the import's hashes): used header-only, inlined,
+# from libxxhash-dev's header.
+cp /usr/include/xxhash.h "$prefix/include/"
 
 # giflib (the export's GIF files): its Makefile builds shared libraries only
 # for ELF systems, so the library's own C files are compiled here.

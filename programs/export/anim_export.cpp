@@ -1,16 +1,19 @@
 #include "export/anim_export.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <utility>
 
 #include "export/plan/anim_timing.h"
 #include "export/output/atlas_json.h"
+#include "export/encode/aseprite.h"
 #include "export/encode/atlas_pack.h"
 #include "export/encode/gif_anim.h"
 #include "export/encode/png_frame.h"
 #include "export/encode/webp_anim.h"
+#include "export/output/json_text.h"
 #include "platform/mapped_file.h"
 #include "png/png_decode.h"
 
@@ -31,26 +34,52 @@ std::string AtlasJsonFor(uint32_t number, const std::vector<std::string>& names,
     return AtlasJson(description, builder.places, names);
 }
 
-// Ends each animation file still wanted once its frames are in.
-void FinishAnimationFiles(uint32_t number, const std::vector<std::string>& names, const ExportSettings& settings,
-                          WebpWriter* webp, GifWriter* gif, AtlasBuilder* atlas, AnimationResult* result)
+// The atlas and its JSON from the frames the builder kept.
+void FinishAtlas(uint32_t number, const std::vector<std::string>& names, const ExportSettings& settings,
+                 AtlasBuilder* atlas, AnimationResult* result)
 {
-    if (result->webp.pending() && !FinishWebpAnimation(webp, &result->webp.bytes, &result->webp.error) &&
-        result->webp.error.empty()) {
-        result->webp.error = "the WebP encoder failed";
+    Atlas packed;
+    if (!PackAtlas(atlas, settings.maxPixels, &packed, &result->atlas.error)) {
+        return;
+    }
+    if (!EncodePngFrame(packed.rgba.data(), packed.width, packed.height, 4, &result->atlas.bytes)) {
+        result->atlas.error = "the PNG encoder failed";
+        return;
+    }
+    const std::string json = AtlasJsonFor(number, names, settings, packed, *atlas);
+    result->atlasJson.wanted = true;
+    result->atlasJson.bytes.assign(json.begin(), json.end());
+    result->atlasPlaces = atlas->places;
+}
+
+// The writers of an animation's files, each started as the settings ask.
+struct AnimationWriters {
+    WebpWriter webp;
+    GifWriter gif;
+    AsepriteWriter aseprite;
+    AtlasBuilder atlas;
+};
+
+void StartWriters(uint32_t width, uint32_t height, const std::vector<std::string>& names,
+                  const ExportSettings& settings, AnimationWriters* writers, AnimationResult* result)
+{
+    result->webp.wanted = settings.animations;
+    result->gif.wanted = settings.gif;
+    result->atlas.wanted = settings.atlas;
+    result->aseprite.wanted = settings.aseprite;
+    if (int64_t{width} * height > settings.maxPixels) {
+        result->webp.error = result->gif.error = "the canvas is too large to hold";
+    }
+    if (result->webp.pending()) {
+        StartWebpAnimation(width, height, settings.fps, &writers->webp, &result->webp.error);
     }
     if (result->gif.pending()) {
-        FinishGifAnimation(gif, &result->gif.bytes, &result->gif.error);
+        StartGifAnimation(width, height, settings.fps, settings.opaque, &writers->gif, &result->gif.error);
     }
-    Atlas packed;
-    if (result->atlas.pending() && PackAtlas(atlas, settings.maxPixels, &packed, &result->atlas.error)) {
-        if (!EncodePngFrame(packed.rgba.data(), packed.width, packed.height, 4, &result->atlas.bytes)) {
-            result->atlas.error = "the PNG encoder failed";
-        } else {
-            const std::string json = AtlasJsonFor(number, names, settings, packed, *atlas);
-            result->atlasJson.wanted = true;
-            result->atlasJson.bytes.assign(json.begin(), json.end());
-        }
+    if (result->aseprite.pending()) {
+        StartAseprite(width, height, AsepriteMilliseconds(settings.fps),
+                      Latin1ToUtf8(names.empty() ? std::string() : names.front()), &writers->aseprite,
+                      &result->aseprite.error);
     }
 }
 
@@ -62,29 +91,17 @@ AnimationResult EncodeAnimation(uint32_t number, uint32_t width, uint32_t height
                                 const ExportSettings& settings, FrameAt frameAt)
 {
     AnimationResult result;
-    result.webp.wanted = settings.animations;
-    result.gif.wanted = settings.gif;
-    result.atlas.wanted = settings.atlas;
-    if (int64_t{width} * height > settings.maxPixels) {
-        result.webp.error = result.gif.error = "the canvas is too large to hold";
-    }
-    WebpWriter webp;
-    if (result.webp.pending()) {
-        StartWebpAnimation(width, height, settings.fps, &webp, &result.webp.error);
-    }
-    GifWriter gif;
-    if (result.gif.pending()) {
-        StartGifAnimation(width, height, settings.fps, settings.opaque, &gif, &result.gif.error);
-    }
-    AtlasBuilder atlas;
+    AnimationWriters writers;
+    StartWriters(width, height, names, settings, &writers, &result);
+    const std::array<AnimationOutput*, 4> outputs{&result.webp, &result.gif, &result.atlas, &result.aseprite};
     for (size_t i = 0; i < names.size(); ++i) {
-        if (!result.webp.pending() && !result.gif.pending() && !result.atlas.pending()) {
+        if (std::none_of(outputs.begin(), outputs.end(), [](const AnimationOutput* o) { return o->pending(); })) {
             break;
         }
         HeldFrame* frame = nullptr;
         std::string error;
         if (!frameAt(i, &frame, &error)) {
-            for (AnimationOutput* output : {&result.webp, &result.gif, &result.atlas}) {
+            for (AnimationOutput* output : outputs) {
                 if (output->pending()) {
                     output->error = error;
                 }
@@ -92,17 +109,32 @@ AnimationResult EncodeAnimation(uint32_t number, uint32_t width, uint32_t height
             break;
         }
         if (result.webp.pending()) {
-            AddWebpFrame(&webp, frame->rgba.data(), frame->width, frame->height, &result.webp.error);
+            AddWebpFrame(&writers.webp, frame->rgba.data(), frame->width, frame->height, &result.webp.error);
         }
         if (result.atlas.pending()) {
-            AddAtlasFrame(&atlas, frame->rgba.data(), frame->width, frame->height);
+            AddAtlasFrame(&writers.atlas, frame->rgba.data(), frame->width, frame->height);
+        }
+        if (result.aseprite.pending()) {
+            AddAsepriteFrame(&writers.aseprite, frame->rgba.data(), frame->width, frame->height, &result.aseprite.error);
         }
         // The GIF keeps the pixels: it comes last.
         if (result.gif.pending()) {
-            AddGifFrame(&gif, PngPicture{frame->width, frame->height, std::move(frame->rgba)}, &result.gif.error);
+            AddGifFrame(&writers.gif, PngPicture{frame->width, frame->height, std::move(frame->rgba)}, &result.gif.error);
         }
     }
-    FinishAnimationFiles(number, names, settings, &webp, &gif, &atlas, &result);
+    if (result.webp.pending() && !FinishWebpAnimation(&writers.webp, &result.webp.bytes, &result.webp.error) &&
+        result.webp.error.empty()) {
+        result.webp.error = "the WebP encoder failed";
+    }
+    if (result.gif.pending()) {
+        FinishGifAnimation(&writers.gif, &result.gif.bytes, &result.gif.error);
+    }
+    if (result.aseprite.pending()) {
+        FinishAseprite(&writers.aseprite, &result.aseprite.bytes, &result.aseprite.error);
+    }
+    if (result.atlas.pending()) {
+        FinishAtlas(number, names, settings, &writers.atlas, &result);
+    }
     return result;
 }
 
@@ -170,6 +202,7 @@ AnimationWritten WriteAnimation(ExportContext* context, uint32_t number, const A
     written.webpWanted = result.webp.wanted;
     written.gifWanted = result.gif.wanted;
     written.atlasWanted = result.atlas.wanted;
+    written.asepriteWanted = result.aseprite.wanted;
     if (result.webp.wanted) {
         written.webp = WriteAnimationFile(context, number, ".webp", result.webp);
     }
@@ -181,6 +214,10 @@ AnimationWritten WriteAnimation(ExportContext* context, uint32_t number, const A
         if (written.atlas.empty()) {
             written.atlas = WriteAnimationFile(context, number, ".atlas.json", result.atlasJson);
         }
+        written.atlasPlaces = result.atlasPlaces;
+    }
+    if (result.aseprite.wanted) {
+        written.aseprite = WriteAnimationFile(context, number, ".aseprite", result.aseprite);
     }
     return written;
 }
@@ -189,11 +226,13 @@ AnimationWritten WriteAnimation(ExportContext* context, uint32_t number, const A
 void ReportAnimation(ExportContext* context, ManifestAnimation* animation, const AnimationWritten& written)
 {
     const std::string what = "animation " + HexName(animation->number);
-    const std::pair<bool, const std::string*> files[] = {
-        {written.webpWanted, &written.webp}, {written.gifWanted, &written.gif}, {written.atlasWanted, &written.atlas}};
-    const char* const lacks[] = {"no WebP file: ", "no GIF file: ", "no atlas: "};
-    bool* const made[] = {&animation->webp, &animation->gif, &animation->atlas};
-    for (size_t k = 0; k < 3; ++k) {
+    const std::pair<bool, const std::string*> files[] = {{written.webpWanted, &written.webp},
+                                                         {written.gifWanted, &written.gif},
+                                                         {written.atlasWanted, &written.atlas},
+                                                         {written.asepriteWanted, &written.aseprite}};
+    const char* const lacks[] = {"no WebP file: ", "no GIF file: ", "no atlas: ", "no Aseprite file: "};
+    bool* const made[] = {&animation->webp, &animation->gif, &animation->atlas, &animation->aseprite};
+    for (size_t k = 0; k < 4; ++k) {
         if (!files[k].first) {
             continue;
         }
@@ -201,6 +240,9 @@ void ReportAnimation(ExportContext* context, ManifestAnimation* animation, const
         if (!*made[k]) {
             AddProblem(&context->problems, what, lacks[k] + *files[k].second);
         }
+    }
+    if (animation->atlas) {
+        context->atlasPlaces[animation->number] = written.atlasPlaces;
     }
 }
 
@@ -254,7 +296,7 @@ void ExportAnimations(ExportContext* context, AnimationsUnderWay* underWay)
         }
     }
     const ExportSettings& settings = context->settings;
-    if (!settings.animations && !settings.gif && !settings.atlas) {
+    if (!settings.animations && !settings.gif && !settings.atlas && !settings.aseprite) {
         return;
     }
     std::deque<WorkerJob<AnimationResult>> jobs;

@@ -33,6 +33,8 @@ struct AnimationResult {
     AnimationOutput gif;
     AnimationOutput atlas;      // the picture
     AnimationOutput atlasJson;  // written only with the picture
+    AnimationOutput aseprite;
+    std::vector<AtlasPlace> atlasPlaces;  // where the atlas holds each frame
 };
 
 // What became of an animation's files once written: for each file asked
@@ -41,9 +43,12 @@ struct AnimationWritten {
     bool webpWanted = false;
     bool gifWanted = false;
     bool atlasWanted = false;
+    bool asepriteWanted = false;
     std::string webp;
     std::string gif;
     std::string atlas;
+    std::string aseprite;
+    std::vector<AtlasPlace> atlasPlaces;  // of an atlas written
 };
 
 // The animations started while frames are still being written.

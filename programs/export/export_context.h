@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "export/output/atlas_json.h"
 #include "export/input/container_input.h"
@@ -23,6 +24,9 @@ struct ExportSettings {
     bool animations = true;  // %08x.webp
     bool gif = false;        // %08x.gif
     bool atlas = false;      // %08x.atlas.png and %08x.atlas.json
+    bool godot = false;      // sprite_frames.tres
+    bool godot3 = false;     // sprite_frames_godot3.tres
+    bool aseprite = false;   // %08x.aseprite
     AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
     bool force = false;
@@ -50,6 +54,9 @@ struct ExportContext {
     RecordData frameTable;
     std::map<uint32_t, ManifestSheet> sheets;
     std::map<uint32_t, ManifestAnimation> animations;
+    // Where each frame lies in its animation's atlas, for the animations
+    // whose atlas was written.
+    std::map<uint32_t, std::vector<AtlasPlace>> atlasPlaces;
 };
 
 // Jobs under way at once: enough to keep every thread busy while the

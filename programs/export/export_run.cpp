@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 
+#include "common/content_hash.h"
 #include "common/le.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
 #include "export/frame_export.h"
+#include "export/godot_export.h"
 #include "export/input/tables.h"
 #include "page/manifest_page.h"
 #include "png/png_decode.h"
@@ -38,8 +40,22 @@ size_t AnimationCount(const std::vector<PlannedFrame>& plan)
     return animations.size();
 }
 
+// The container's hash, read a few megabytes at a time, each let go once
+// hashed, so that the export's memory does not grow with the container.
+uint64_t HashContainer(const ContainerInput& input)
+{
+    constexpr size_t kStep = size_t{4} << 20;
+    ContentHasher hasher;
+    for (size_t at = 0; at < input.bytes.size; at += kStep) {
+        const size_t size = std::min(kStep, input.bytes.size - at);
+        hasher.Add(input.bytes.data + at, size);
+        ReleaseFileBytes(input.bytes, at, size);
+    }
+    return hasher.Value();
+}
+
 // The page and manifest.json of an export whose files are written.
-void WriteManifest(const std::string& container, ExportContext* context)
+void WriteManifest(const std::string& container, const GodotWritten& godot, ExportContext* context)
 {
     const ContainerInput& input = context->input;
     const OutputDir& dir = context->dir;
@@ -50,6 +66,11 @@ void WriteManifest(const std::string& container, ExportContext* context)
     manifest.container = BaseName(container);
     manifest.program = settings.program;
     manifest.fps = settings.fps;
+    manifest.containerSize = input.bytes.size;
+    manifest.containerHash = HashContainer(input);
+    manifest.opaque = settings.opaque;
+    manifest.godot = godot.godot;
+    manifest.godot3 = godot.godot3;
     for (auto& [id, sheet] : context->sheets) {
         RecordData record;
         if (!sheet.sized && !sheet.refused && sheet.stored && FindRecordData(input, id, &record) &&
@@ -90,7 +111,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     }
     Progress progress = StartProgress(!settings.quiet, 0);
     Problems problems{container, &progress, {}};
-    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}};
+    ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}, {}};
 
     const OptionTables tables = FindTables(input);
     AnimationsUnderWay animations;
@@ -99,7 +120,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         // problems come after the directory's files, which are written while
         // the first frames are made.
         IndexTable index;
-        Problems planProblems{container, nullptr, {}, true};
+        Problems planProblems{container, nullptr, {}, false};
         const std::vector<PlannedFrame> plan =
             ReadFramePlan(tables, settings.maxPixels, &index, &planProblems, &input);
         context.frameTable = tables.images;
@@ -113,13 +134,14 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
                 ReleaseRecordData(input, *table);
             }
             AddHeldProblems(&problems, planProblems);
-            const bool animationFiles = settings.animations || settings.gif || settings.atlas;
+            const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
             progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
         });
     }
     ExportAnimations(&context, &animations);
+    const GodotWritten godot = ExportGodotResources(&context);
     ClearProgress(&progress);
-    WriteManifest(container, &context);
+    WriteManifest(container, godot, &context);
     return problems.list.empty() ? 0 : 2;
 }
 

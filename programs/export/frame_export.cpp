@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "common/content_hash.h"
 #include "export/encode/png_frame.h"
 #include "platform/job_batches.h"
 
@@ -29,6 +30,7 @@ struct FrameResult {
     bool encoded = false;
     std::vector<unsigned char> png;
     std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
+    uint64_t rgbaHash = 0;              // of the RGBA as written
 };
 
 // RGB over black as RGBA with alpha 255.
@@ -65,11 +67,14 @@ FrameResult MakeFrame(const PlannedFrame& frame, RecordSheets* sheets, bool opaq
     if (opaque) {
         const std::vector<unsigned char> rgb = OverBlack(rgba, width, height);
         result.encoded = EncodePngFrame(rgb.data(), width, height, 3, &result.png);
+        std::vector<unsigned char> written = OpaqueRgba(rgb);
+        result.rgbaHash = ContentHash(written.data(), written.size());
         if (keepPixels) {
-            result.pixels = OpaqueRgba(rgb);
+            result.pixels = std::move(written);
         }
     } else {
         result.encoded = EncodePngFrame(rgba.data(), width, height, 4, &result.png);
+        result.rgbaHash = ContentHash(rgba.data(), rgba.size());
         if (keepPixels) {
             result.pixels = std::move(rgba);
         }
@@ -125,6 +130,7 @@ bool WriteFrame(ExportContext* context, const PlannedFrame& frame, const FrameRe
     entry.height = static_cast<uint32_t>(frame.record.height);
     entry.sheet = frame.sheetId;
     entry.pieces = frame.record.pieceCount;
+    entry.rgbaHash = result.rgbaHash;
     animation.frames.push_back(std::move(entry));
     return true;
 }

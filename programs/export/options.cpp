@@ -31,6 +31,8 @@ void TurnOnEveryOutput(ExportOptions* options)
     options->animations = true;
     options->gif = true;
     options->atlas = true;
+    options->godot = true;
+    options->aseprite = true;
 }
 
 }  // namespace
@@ -82,6 +84,12 @@ bool TakeSwitch(std::string_view arg, ExportOptions* options)
         options->gif = true;
     } else if (arg == "--atlas") {
         options->atlas = true;
+    } else if (arg == "--godot" || arg == "--godot3") {
+        // The resource's frames lie in the atlases.
+        (arg == "--godot" ? options->godot : options->godot3) = true;
+        options->atlas = true;
+    } else if (arg == "--aseprite") {
+        options->aseprite = true;
     } else if (arg == "--all") {
         TurnOnEveryOutput(options);
     } else if (arg == "--opaque") {
@@ -150,8 +158,12 @@ const char* HelpText()
            "                     frames' places in JSON too\n"
            "      --atlas-layout array|hash  the atlases' JSON: frames as an array\n"
            "                     (default) or keyed by name; implies --atlas\n"
-           "      --all          write every output (an option after it can turn\n"
-           "                     one off again)\n"
+           "      --godot        write sprite_frames.tres, the animations as one Godot 4\n"
+           "                     SpriteFrames resource over the atlases; implies --atlas\n"
+           "      --godot3       the same for Godot 3: sprite_frames_godot3.tres\n"
+           "      --aseprite     write each animation as an .aseprite file too\n"
+           "      --all          write every output but --godot3 (an option after\n"
+           "                     it can turn one off again)\n"
            "      --opaque       composite every frame and animation over black\n"
            "      --list         print each animation (directory, name, frames, size);\n"
            "                     write nothing\n"

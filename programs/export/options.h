@@ -15,6 +15,9 @@ struct ExportOptions {
     bool animations = true;
     bool gif = false;
     bool atlas = false;
+    bool godot = false;     // sprite_frames.tres
+    bool godot3 = false;    // sprite_frames_godot3.tres
+    bool aseprite = false;  // %08x.aseprite
     AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
     bool list = false;

@@ -5,14 +5,12 @@
 
 void AddProblem(Problems* problems, std::string item, std::string message)
 {
-    if (problems->held) {
-        problems->list.push_back(Problem{std::move(item), std::move(message)});
-        return;
-    }
     if (problems->progress != nullptr) {
         ClearProgress(problems->progress);
     }
-    std::fprintf(stderr, "morvane-export: %s: %s: %s\n", problems->container.c_str(), item.c_str(), message.c_str());
+    if (problems->print) {
+        std::fprintf(stderr, "morvane-export: %s: %s: %s\n", problems->container.c_str(), item.c_str(), message.c_str());
+    }
     problems->list.push_back(Problem{std::move(item), std::move(message)});
 }
 

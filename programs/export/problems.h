@@ -17,9 +17,10 @@ struct Problems {
     std::string container;  // as given on the command line
     Progress* progress = nullptr;
     std::vector<Problem> list;
-    // Found ahead of their turn: kept without a line on standard error
-    // until AddHeldProblems gives them their turn.
-    bool held = false;
+    // False for a reader of the container that reports in words of its own
+    // (the import), and for problems found ahead of their turn, which
+    // AddHeldProblems gives their lines later: the problems are only kept.
+    bool print = true;
 };
 
 void AddProblem(Problems* problems, std::string item, std::string message);

@@ -7,6 +7,9 @@ ExportSettings SettingsFor(const ExportOptions& options, const std::string& vers
     settings.animations = options.animations;
     settings.gif = options.gif;
     settings.atlas = options.atlas;
+    settings.godot = options.godot;
+    settings.godot3 = options.godot3;
+    settings.aseprite = options.aseprite;
     settings.atlasLayout = options.atlasLayout;
     settings.opaque = options.opaque;
     settings.force = options.force;

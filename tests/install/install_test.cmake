@@ -40,7 +40,8 @@ set(tool ${prefix}/bin/MorvaneExtractor)
 set(converter_dir ${prefix}/libexec/morvane-extractor)
 foreach(file bin/MorvaneExtractor bin/morvane-preview libexec/morvane-extractor/png2pnm.exe share/man/man1/MorvaneExtractor.1.gz
              share/man/man1/png2pnm.exe.1.gz bin/morvane-preview share/man/man1/morvane-preview.1.gz
-             bin/morvane-export share/man/man1/morvane-export.1.gz)
+             bin/morvane-export share/man/man1/morvane-export.1.gz bin/morvane-import
+             share/man/man1/morvane-import.1.gz)
   if(NOT EXISTS ${prefix}/${file})
     fail("not installed: ${file}")
   endif()
@@ -92,6 +93,14 @@ list(LENGTH exported count)
 if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT count EQUAL frames OR NOT EXISTS ${work}/export/manifest.json
    OR NOT EXISTS ${work}/export/index.html)
   fail("installed morvane-export on the sample: status ${status}, ${count} frames of ${frames}\n${err}\n${out}")
+endif()
+
+# The installed import finds nothing changed in that export and writes nothing.
+execute_process(COMMAND ${prefix}/bin/morvane-import -q sample.dat ${work}/export WORKING_DIRECTORY ${work}/run
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "morvane-import: nothing changed; nothing written\n"
+   OR EXISTS ${work}/run/sample.imported.dat)
+  fail("installed morvane-import on the sample's export: status ${status}\n${err}\n${out}")
 endif()
 
 # Without the converter the installed tool says where to copy it from.

@@ -15,7 +15,8 @@
 namespace {
 
 // A manifest as the export writes it: two animations, the first with its
-// WebP file and names of every kind of byte, the second without.
+// WebP and Aseprite files and names of every kind of byte, the second
+// without, and both SpriteFrames resources.
 Manifest TwoAnimations()
 {
     Manifest manifest;
@@ -24,10 +25,11 @@ Manifest TwoAnimations()
     manifest.fps = 24;
     manifest.sheets = {{0x10, true, true, 4, 4, false}};
     manifest.animations = {
-        {0, true, false, false, 3, 3, {{0, "walk0", 3, 3, 0x10, 1}, {2, "\xe9t\xe9 <b>&\"", 2, 2, 0, 0}}},
-        {0xffffffff, false, false, false, 1, 1, {{0, "", 1, 1, 0x10, 1}}},
+        {0, true, false, false, 3, 3, {{0, "walk0", 3, 3, 0x10, 1}, {2, "\xe9t\xe9 <b>&\"", 2, 2, 0, 0}}, true},
+        {0xffffffff, false, false, false, 1, 1, {{0, "", 1, 1, 0x10, 1}}, false},
     };
     manifest.problems = {{"frame ghost", "no -INDEX.OPT entry holds this name"}};
+    manifest.godot = manifest.godot3 = true;
     return manifest;
 }
 

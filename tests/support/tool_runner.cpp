@@ -53,6 +53,13 @@ ToolResult RunExport(const std::string& workDir, const std::vector<std::string>&
     return RunProgram(EXPORT_EXE, argv, workDir, limits);
 }
 
+ToolResult RunImport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits)
+{
+    std::vector<std::string> argv{"morvane-import"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(IMPORT_EXE, argv, workDir, limits);
+}
+
 void InstallConverter(const std::string& workDir)
 {
     std::error_code error;

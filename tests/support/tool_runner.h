@@ -61,6 +61,10 @@ ToolResult RunExtractor(const std::string& workDir, const std::vector<std::strin
 // the program name.
 ToolResult RunExport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {});
 
+// Runs the built morvane-import in `workDir` with the given arguments after
+// the program name.
+ToolResult RunImport(const std::string& workDir, const std::vector<std::string>& args, const ChildLimits& limits = {});
+
 // Copies the built converter into `workDir` as "png2pnm.exe".
 void InstallConverter(const std::string& workDir);
 

@@ -1,12 +1,13 @@
 #include "export/encode/png_frame.h"
 
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <span>
+
+#include "export/encode/zlib_deflate.h"
 
 // Where the compiler can pick a function's code by the processor it runs on,
 // the row filters come in a second, wider form for processors with AVX2.
@@ -17,15 +18,6 @@
 #endif
 
 namespace {
-
-// The compressor: ISA-L's igzip at level 1, hashed matches with Huffman
-// codes made for each block.  On noisy sprites it runs about two and a half
-// times as fast as libdeflate's fastest level, for about 2 % more bytes (and
-// an atlas, whose rows run through many frames, stays smaller than its
-// frames).  libdeflate's higher levels find more short matches that cost
-// more than the bytes they replace.
-constexpr int kCompressionLevel = 1;
-constexpr size_t kLevelBufferSize = ISAL_DEF_LVL1_DEFAULT;
 
 // The filters tried on each row besides None: Sub, Up and Paeth.  Average
 // made no frame of the sprites measured smaller, and costs a fifth of the
@@ -146,34 +138,6 @@ void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, siz
     }
 }
 
-// The zlib stream of `size` bytes into `out`, which holds `bound` bytes; false
-// when the compressor fails.
-bool Deflate(unsigned char* data, size_t size, unsigned char* out, size_t bound, size_t* packed)
-{
-    // A compressor and buffers of its own for each picture: no thread keeps
-    // objects with destructors, which the Windows runtime may run after it
-    // has let go of the thread's storage (a crash at exit, seen under Wine).
-    // The allocator hands the same blocks back from one picture to the next.
-    const auto levelBuffer = std::make_unique_for_overwrite<uint8_t[]>(kLevelBufferSize);
-    const auto stream = std::make_unique_for_overwrite<isal_zstream>();
-    isal_deflate_init(stream.get());
-    stream->level = kCompressionLevel;
-    stream->level_buf = levelBuffer.get();
-    stream->level_buf_size = static_cast<uint32_t>(kLevelBufferSize);
-    stream->gzip_flag = IGZIP_ZLIB;
-    stream->end_of_stream = 1;
-    stream->flush = NO_FLUSH;
-    stream->next_in = data;
-    stream->avail_in = static_cast<uint32_t>(size);
-    stream->next_out = out;
-    stream->avail_out = static_cast<uint32_t>(bound);
-    if (isal_deflate_stateless(stream.get()) != COMP_OK) {
-        return false;
-    }
-    *packed = stream->total_out;
-    return true;
-}
-
 }  // namespace
 
 bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
@@ -186,15 +150,10 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     const size_t filteredSize = (stride + 1) * height;
     const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
     FilterRows(pixels, stride, height, bpp, filtered.get());
-    // At worst the data is stored as it is, in blocks of up to 65,535 bytes
-    // with 5 bytes of head each, after the zlib header.
-    const size_t bound = filteredSize + filteredSize / 64 + 1024;
-    if (bound > UINT32_MAX) {
-        return false;
-    }
+    const size_t bound = ZlibBound(filteredSize);
     const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
-    size_t packed = 0;
-    if (!Deflate(filtered.get(), filteredSize, zlib.get(), bound, &packed)) {
+    const size_t packed = ZlibDeflate(filtered.get(), filteredSize, zlib.get(), bound);
+    if (packed == 0) {
         return false;
     }
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -30,23 +30,6 @@ void AddFrameFields(const AtlasPlace& place, int duration, OrderedJson* fields)
     to["duration"] = duration;
 }
 
-// The keys of the hash layout, in frame order.
-std::vector<std::string> AtlasHashKeys(const std::vector<std::string>& names)
-{
-    const std::set<std::string> named(names.begin(), names.end());
-    std::set<std::string> taken;
-    std::vector<std::string> keys;
-    for (const std::string& name : names) {
-        std::string key = name;
-        for (unsigned suffix = 2; taken.count(key) != 0 || (suffix > 2 && named.count(key) != 0); ++suffix) {
-            key = name + "#" + std::to_string(suffix);
-        }
-        taken.insert(key);
-        keys.push_back(key);
-    }
-    return keys;
-}
-
 // "meta" before its frame tags.
 OrderedJson MetaFields(const AtlasDescription& description)
 {
@@ -72,6 +55,22 @@ OrderedJson FrameTags(const AtlasDescription& description, size_t frames)
 }
 
 }  // namespace
+
+std::vector<std::string> AtlasHashKeys(const std::vector<std::string>& names)
+{
+    const std::set<std::string> named(names.begin(), names.end());
+    std::set<std::string> taken;
+    std::vector<std::string> keys;
+    for (const std::string& name : names) {
+        std::string key = name;
+        for (unsigned suffix = 2; taken.count(key) != 0 || (suffix > 2 && named.count(key) != 0); ++suffix) {
+            key = name + "#" + std::to_string(suffix);
+        }
+        taken.insert(key);
+        keys.push_back(key);
+    }
+    return keys;
+}
 
 std::string AtlasJson(const AtlasDescription& description, const std::vector<AtlasPlace>& places,
                       const std::vector<std::string>& names)

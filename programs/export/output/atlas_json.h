@@ -31,3 +31,6 @@ struct AtlasDescription {
 // and no earlier frame took, so that every frame keeps a key of its own.
 std::string AtlasJson(const AtlasDescription& description, const std::vector<AtlasPlace>& places,
                       const std::vector<std::string>& names);
+
+// The keys of the hash layout for frames of these names, in frame order.
+std::vector<std::string> AtlasHashKeys(const std::vector<std::string>& names);

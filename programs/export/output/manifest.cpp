@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/content_hash.h"
+#include "export/encode/godot_tres.h"
 #include "export/output/json_text.h"
 
 // Each level of the manifest is one function that sets its fields in their
@@ -43,6 +45,7 @@ OrderedJson FrameFields(uint32_t animation, const ManifestFrame& frame)
     fields["height"] = frame.height;
     fields["sheet"] = frame.sheet == 0 ? OrderedJson(nullptr) : OrderedJson(Hex8(frame.sheet));
     fields["pieces"] = frame.pieces < 0 ? 0 : frame.pieces;
+    fields["rgba_xxh3"] = HashText(frame.rgbaHash);
     return fields;
 }
 
@@ -55,13 +58,17 @@ OrderedJson AnimationFields(const ManifestAnimation& animation)
     fields["dir"] = dir;
     fields["name"] = Latin1ToUtf8(animation.frames.empty() ? std::string() : animation.frames.front().name);
     fields["webp"] = FileOrNull(animation.webp, dir + ".webp");
-    // The GIF and the atlas are named only where they were written.
+    // The GIF, the atlas and the .aseprite file are named only where they
+    // were written.
     if (animation.gif) {
         fields["gif"] = dir + ".gif";
     }
     if (animation.atlas) {
         fields["atlas"] = dir + ".atlas.png";
         fields["atlas_json"] = dir + ".atlas.json";
+    }
+    if (animation.aseprite) {
+        fields["aseprite"] = dir + ".aseprite";
     }
     fields["width"] = animation.width;
     fields["height"] = animation.height;
@@ -83,6 +90,16 @@ OrderedJson ManifestFields(const Manifest& manifest)
     fields["container"] = GivenToUtf8(manifest.container);
     fields["program"] = GivenToUtf8(manifest.program);
     fields["fps"] = manifest.fps;
+    fields["container_size"] = manifest.containerSize;
+    fields["container_xxh3"] = HashText(manifest.containerHash);
+    fields["opaque"] = manifest.opaque;
+    // The SpriteFrames resources are named only where they were written.
+    if (manifest.godot) {
+        fields["godot"] = kGodotFile;
+    }
+    if (manifest.godot3) {
+        fields["godot3"] = kGodot3File;
+    }
     return fields;
 }
 

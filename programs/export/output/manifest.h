@@ -25,6 +25,7 @@ struct ManifestFrame {
     uint32_t height = 0;
     uint32_t sheet = 0;  // 0: none (null)
     int32_t pieces = 0;
+    uint64_t rgbaHash = 0;  // ContentHash of its RGBA pixels as written
 };
 
 struct ManifestAnimation {
@@ -35,15 +36,23 @@ struct ManifestAnimation {
     uint32_t width = 0;  // the canvas: the largest frame's width and height
     uint32_t height = 0;
     std::vector<ManifestFrame> frames;  // ascending number
+    bool aseprite = false;              // %08x.aseprite written
 };
 
 struct Manifest {
     std::string container;  // its file name, as given
     std::string program;
     int fps = 10;  // the animations' rate
+    // What ties the export to its container: the container's size and
+    // ContentHash, and whether the frames were composited over black.
+    uint64_t containerSize = 0;
+    uint64_t containerHash = 0;
+    bool opaque = false;
     std::vector<ManifestSheet> sheets;          // ascending ID
     std::vector<ManifestAnimation> animations;  // ascending number
     std::vector<Problem> problems;
+    bool godot = false;   // sprite_frames.tres written
+    bool godot3 = false;  // sprite_frames_godot3.tres written
 };
 
 std::string ManifestJson(const Manifest& manifest);

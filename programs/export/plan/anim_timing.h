@@ -11,6 +11,13 @@ inline int FrameMilliseconds(int fps)
     return std::max(1, 1000 / std::max(1, fps));
 }
 
+// An .aseprite frame's duration: 1000 / fps milliseconds, rounded to the
+// nearest.
+inline int AsepriteMilliseconds(int fps)
+{
+    return std::max(1, (1000 + std::max(1, fps) / 2) / std::max(1, fps));
+}
+
 inline int GifDelay(int fps)
 {
     return std::max(1, (FrameMilliseconds(fps) + 5) / 10);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/export_fixture.h"
 #include "support/png_read.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
@@ -19,56 +20,6 @@
 #include "writer/png_writer.h"
 
 namespace {
-
-// The fixture's sheet, 8 x 4 RGBA, 32 colours: (40x + 10, 60y + 20,
-// 200 - 20x) with alpha 255, but 200 in column 5, 100 in column 6 and 0 in
-// column 7.
-PngLayout FixtureSheet()
-{
-    PngLayout layout;
-    layout.width = 8;
-    layout.height = 4;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            const int alpha = x == 5 ? 200 : x == 6 ? 100 : x == 7 ? 0 : 255;
-            const unsigned char pixel[4] = {static_cast<unsigned char>(40 * x + 10), static_cast<unsigned char>(60 * y + 20),
-                                            static_cast<unsigned char>(200 - 20 * x), static_cast<unsigned char>(alpha)};
-            layout.rows.insert(layout.rows.end(), pixel, pixel + 4);
-        }
-    }
-    return layout;
-}
-
-// Animation 0 "walk", on a 6 x 5 canvas: walk0 opaque inside an empty
-// border; walk1 smaller, half and wholly transparent pixels in its top rows
-// and empty where walk0 is opaque; walk2 wholly empty.  Three frames no
-// animation holds, two of them named alike, go to ffffffff.
-struct GifAtlasFixture {
-    FrameRecord walk0{"walk0", 6, 5, {{1, 1, 0, 0, 4, 3}}};
-    FrameRecord walk1{"walk1", 5, 4, {{0, 0, 4, 0, 4, 2}}};
-    FrameRecord walk2{"walk2", 2, 2, {}};
-    FrameRecord dupA{"dup", 1, 1, {{0, 0, 1, 1, 1, 1}}};
-    FrameRecord dupB{"dup", 1, 1, {{0, 0, 2, 2, 1, 1}}};
-    FrameRecord dup2{"dup#2", 1, 1, {{0, 0, 3, 3, 1, 1}}};
-
-    Bytes Container() const
-    {
-        return BuildContainer({{"sheet.png", PngFromLayout(FixtureSheet())},
-                               {"-INDEX.OPT", IndexOpt({{0x10, "walk0"}, {0x10, "walk1"}, {0x10, "walk2"},
-                                                        {0x10, "dup"}, {0x10, "dup#2"}})},
-                               {"-ANIMS.OPT", AnimsOpt({{"walk0", "walk1", "walk2"}})},
-                               {"-IMAGES.OPT", ImagesOpt({{walk0, walk1, walk2, dupA, dupB, dup2}})}});
-    }
-};
-
-ToolResult ExportFixture(const TempDir& dir, const std::vector<std::string>& options)
-{
-    EXPECT_TRUE(WriteBytesToFile(dir.File("c.dat"), GifAtlasFixture().Container()));
-    std::vector<std::string> args{"-q", "-o", "out"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("c.dat");
-    return RunExport(dir.path(), args);
-}
 
 // A GIF file as a player shows it.
 struct GifMovie {
@@ -497,7 +448,7 @@ TEST(ExportAtlas, AnAnimationThatCannotFitIsAProblemAndItsOtherFilesStay)
         const std::string json = ReadFileText(dir.File("out/manifest.json"));
         const std::string files = "\"webp\": \"00000000.webp\", \"gif\": \"00000000.gif\"";
         const std::string atlas = ", \"atlas\": \"00000000.atlas.png\", \"atlas_json\": \"00000000.atlas.json\"";
-        EXPECT_NE(json.find(files + (test.atlas ? atlas : std::string()) + ", \"width\": " +
+        EXPECT_NE(json.find(files + (test.atlas ? atlas : std::string()) + ", \"aseprite\": \"00000000.aseprite\", \"width\": " +
                             std::to_string(test.width) + ", \"height\": 1,"),
                   std::string::npos)
             << json;
@@ -520,8 +471,13 @@ TEST(ExportOptions, EachOutputIsWrittenWhenAskedFor)
         {"gif", {"--gif"}, {"00000000.gif", "00000000.webp"}},
         {"atlas", {"--atlas"}, {"00000000.atlas.json", "00000000.atlas.png", "00000000.webp"}},
         {"layout_implies_atlas", {"--atlas-layout", "array"}, {"00000000.atlas.json", "00000000.atlas.png", "00000000.webp"}},
-        {"all", {"--all"}, {"00000000.atlas.json", "00000000.atlas.png", "00000000.gif", "00000000.webp"}},
-        {"all_then_no_webp", {"--all", "--no-animations"}, {"00000000.atlas.json", "00000000.atlas.png", "00000000.gif"}},
+        {"aseprite", {"--aseprite"}, {"00000000.aseprite", "00000000.webp"}},
+        {"godot_implies_atlas", {"--godot"}, {"00000000.atlas.json", "00000000.atlas.png", "00000000.webp"}},
+        {"godot3_implies_atlas", {"--godot3"}, {"00000000.atlas.json", "00000000.atlas.png", "00000000.webp"}},
+        {"all", {"--all"},
+         {"00000000.aseprite", "00000000.atlas.json", "00000000.atlas.png", "00000000.gif", "00000000.webp"}},
+        {"all_then_no_webp", {"--all", "--no-animations"},
+         {"00000000.aseprite", "00000000.atlas.json", "00000000.atlas.png", "00000000.gif"}},
         {"none", {"--no-animations"}, {}},
     };
     for (const OutputsCase& test : cases) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/content_hash.h"
 #include "export/export_run.h"
 #include "support/png_read.h"
 #include "support/tool_runner.h"
@@ -171,24 +172,38 @@ TEST(Export, AnimationsDecodeBackToTheFramesOnTheirCanvas)
     EXPECT_EQ(WebpCanvases(dir.File("box/ffffffff.webp"), &width, &height).size(), 2U);
 }
 
+// The hash of a frame file's RGBA pixels, as manifest.json gives it.
+std::string FrameHash(const std::string& path, int width, int height)
+{
+    const Pixels pixels = PngPixels(path, width, height);
+    return HashText(ContentHash(pixels.data(), pixels.size()));
+}
+
 TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)
 {
     TempDir dir;
     const SpriteFixture fixture;
     ASSERT_EQ(ExportSprites(dir, fixture, {"-q", "box.dat"}).status, 2);
+    const Bytes container = fixture.Container();
     EXPECT_EQ(ReadFileText(dir.File("box/manifest.json")),
-              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\", \"fps\": 10,\n"
+              "{\"container\": \"box.dat\", \"program\": \"morvane-export " MORVANE_VERSION "\", \"fps\": 10, "
+              "\"container_size\": " + std::to_string(container.size()) + ", \"container_xxh3\": \"" +
+              HashText(ContentHash(container.data(), container.size())) + "\", \"opaque\": false,\n"
               " \"sheets\": [\n"
               "  {\"id\": \"00000010\", \"file\": \"sheets/00000010.png\", \"width\": 4, \"height\": 4}],\n"
               " \"animations\": [\n"
               "  {\"number\": 0, \"dir\": \"00000000\", \"name\": \"walk0\", \"webp\": \"00000000.webp\", \"width\": 3, \"height\": 3,\n"
               "   \"frames\": [\n"
-              "    {\"number\": 0, \"name\": \"walk0\", \"file\": \"00000000/00000000.png\", \"width\": 3, \"height\": 3, \"sheet\": \"00000010\", \"pieces\": 3},\n"
-              "    {\"number\": 1, \"name\": \"walk1\", \"file\": \"00000000/00000001.png\", \"width\": 2, \"height\": 2, \"sheet\": \"00000010\", \"pieces\": 1}]},\n"
+              "    {\"number\": 0, \"name\": \"walk0\", \"file\": \"00000000/00000000.png\", \"width\": 3, \"height\": 3, \"sheet\": \"00000010\", \"pieces\": 3, \"rgba_xxh3\": \"" +
+              FrameHash(dir.File("box/00000000/00000000.png"), 3, 3) + "\"},\n"
+              "    {\"number\": 1, \"name\": \"walk1\", \"file\": \"00000000/00000001.png\", \"width\": 2, \"height\": 2, \"sheet\": \"00000010\", \"pieces\": 1, \"rgba_xxh3\": \"" +
+              FrameHash(dir.File("box/00000000/00000001.png"), 2, 2) + "\"}]},\n"
               "  {\"number\": 4294967295, \"dir\": \"ffffffff\", \"name\": \"lost_a\", \"webp\": \"ffffffff.webp\", \"width\": 2, \"height\": 1,\n"
               "   \"frames\": [\n"
-              "    {\"number\": 0, \"name\": \"lost_a\", \"file\": \"ffffffff/00000000.png\", \"width\": 2, \"height\": 1, \"sheet\": \"00000010\", \"pieces\": 1},\n"
-              "    {\"number\": 1, \"name\": \"lost_b\", \"file\": \"ffffffff/00000001.png\", \"width\": 1, \"height\": 1, \"sheet\": null, \"pieces\": 1}]}],\n"
+              "    {\"number\": 0, \"name\": \"lost_a\", \"file\": \"ffffffff/00000000.png\", \"width\": 2, \"height\": 1, \"sheet\": \"00000010\", \"pieces\": 1, \"rgba_xxh3\": \"" +
+              FrameHash(dir.File("box/ffffffff/00000000.png"), 2, 1) + "\"},\n"
+              "    {\"number\": 1, \"name\": \"lost_b\", \"file\": \"ffffffff/00000001.png\", \"width\": 1, \"height\": 1, \"sheet\": null, \"pieces\": 1, \"rgba_xxh3\": \"" +
+              FrameHash(dir.File("box/ffffffff/00000001.png"), 1, 1) + "\"}]}],\n"
               " \"problems\": [\n"
               "  {\"item\": \"frame ghost\", \"message\": \"no -INDEX.OPT entry holds this name\"},\n"
               "  {\"item\": \"frame walk1\", \"message\": \"an earlier frame took its place 00000000/00000001\"}]}\n");

@@ -1,0 +1,176 @@
+#include "import/input/export_manifest.h"
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/mapped_file.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool Whole(const Json& object, const char* key, uint64_t max, uint64_t* value)
+{
+    const auto field = object.find(key);
+    if (field == object.end() || !field->is_number_unsigned() || field->get<uint64_t>() > max) {
+        return false;
+    }
+    *value = field->get<uint64_t>();
+    return true;
+}
+
+bool Hash(const Json& object, const char* key, uint64_t* value)
+{
+    const auto field = object.find(key);
+    if (field == object.end() || !field->is_string()) {
+        return false;
+    }
+    const std::string& text = field->get_ref<const std::string&>();
+    if (text.size() != 16 || text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        return false;
+    }
+    *value = std::strtoull(text.c_str(), nullptr, 16);
+    return true;
+}
+
+// One frame of an animation; kUntied when only its hash is missing.
+ManifestStatus ReadFrame(const Json& frame, uint32_t animation, ExportedFrame* out)
+{
+    uint64_t number = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    const auto name = frame.find("name");
+    if (!frame.is_object() || !Whole(frame, "number", UINT32_MAX, &number) ||
+        !Whole(frame, "width", INT32_MAX, &width) || !Whole(frame, "height", INT32_MAX, &height) ||
+        name == frame.end() || !name->is_string() || !Latin1Bytes(name->get_ref<const std::string&>(), &out->name)) {
+        return ManifestStatus::kUnreadable;
+    }
+    out->animation = animation;
+    out->number = static_cast<uint32_t>(number);
+    out->width = static_cast<uint32_t>(width);
+    out->height = static_cast<uint32_t>(height);
+    return Hash(frame, "rgba_xxh3", &out->rgbaHash) ? ManifestStatus::kRead : ManifestStatus::kUntied;
+}
+
+ManifestStatus ReadAnimations(const Json& animations, ExportManifest* manifest)
+{
+    if (!animations.is_array()) {
+        return ManifestStatus::kUnreadable;
+    }
+    ManifestStatus status = ManifestStatus::kRead;
+    for (const Json& animation : animations) {
+        uint64_t number = 0;
+        if (!animation.is_object() || !Whole(animation, "number", UINT32_MAX, &number) ||
+            !animation.contains("frames") || !animation["frames"].is_array()) {
+            return ManifestStatus::kUnreadable;
+        }
+        ExportedAnimation out;
+        out.number = static_cast<uint32_t>(number);
+        out.atlas = animation.contains("atlas") && animation["atlas"].is_string();
+        for (const Json& frame : animation["frames"]) {
+            ExportedFrame read;
+            const ManifestStatus one = ReadFrame(frame, out.number, &read);
+            if (one == ManifestStatus::kUnreadable) {
+                return one;
+            }
+            if (one == ManifestStatus::kUntied) {
+                status = one;
+            }
+            out.frames.push_back(manifest->frames.size());
+            manifest->frames.push_back(std::move(read));
+        }
+        manifest->animations.push_back(std::move(out));
+    }
+    return status;
+}
+
+void ReadSheets(const Json& sheets, ExportManifest* manifest)
+{
+    if (!sheets.is_array()) {
+        return;
+    }
+    for (const Json& sheet : sheets) {
+        if (!sheet.is_object() || !sheet.contains("file") || !sheet["file"].is_string() || !sheet.contains("id") ||
+            !sheet["id"].is_string()) {
+            continue;
+        }
+        const std::string& id = sheet["id"].get_ref<const std::string&>();
+        if (id.size() == 8 && id.find_first_not_of("0123456789abcdef") == std::string::npos) {
+            manifest->sheetFiles.push_back(static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 16)));
+        }
+    }
+}
+
+// Keeps, of an object's fields, those that the import reads, so that the
+// parsed manifest of a large export stays small: the manifest's own at depth
+// 1, a sheet's and an animation's at depth 3 and a frame's at depth 5.
+bool KeepImportFields(int depth, Json::parse_event_t event, Json& parsed)
+{
+    if (event != Json::parse_event_t::key) {
+        return true;
+    }
+    const std::string& key = parsed.get_ref<const std::string&>();
+    switch (depth) {
+    case 1:
+        return key == "container_size" || key == "container_xxh3" || key == "opaque" || key == "sheets" ||
+               key == "animations";
+    case 3:
+        return key == "id" || key == "file" || key == "number" || key == "atlas" || key == "frames";
+    case 5:
+        return key == "number" || key == "name" || key == "width" || key == "height" || key == "rgba_xxh3";
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+bool Latin1Bytes(const std::string& utf8, std::string* bytes)
+{
+    bytes->clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes->push_back(static_cast<char>(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            const unsigned char next = static_cast<unsigned char>(utf8[++i]);
+            bytes->push_back(static_cast<char>(((c & 0x03u) << 6) | (next & 0x3Fu)));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+ManifestStatus ReadExportManifest(const std::string& path, ExportManifest* manifest, std::string* error)
+{
+    *manifest = ExportManifest{};
+    MappedFile file;
+    if (!MapFileForReading(path.c_str(), &file)) {
+        *error = "cannot read its manifest.json";
+        return ManifestStatus::kUnreadable;
+    }
+    const char* text = reinterpret_cast<const char*>(file.data);
+    const Json json = Json::parse(text, text + file.size, KeepImportFields, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("animations")) {
+        *error = "its manifest.json is not the manifest of an export";
+        return ManifestStatus::kUnreadable;
+    }
+    ReadSheets(json.value("sheets", Json::array()), manifest);
+    ManifestStatus status = ReadAnimations(json["animations"], manifest);
+    if (status == ManifestStatus::kUnreadable) {
+        *error = "its manifest.json is not the manifest of an export";
+        return status;
+    }
+    const auto opaque = json.find("opaque");
+    manifest->opaque = opaque != json.end() && opaque->is_boolean() && opaque->get<bool>();
+    if (!Whole(json, "container_size", UINT64_MAX, &manifest->containerSize) ||
+        !Hash(json, "container_xxh3", &manifest->containerHash) || opaque == json.end()) {
+        status = ManifestStatus::kUntied;
+    }
+    if (status == ManifestStatus::kUntied) {
+        *error = "its manifest.json does not say which container it was made from (an export older than the import)";
+    }
+    return status;
+}

@@ -1,0 +1,257 @@
+#include "import/input/found_edits.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "common/content_hash.h"
+#include "container/names.h"
+#include "import/input/atlas_frames.h"
+#include "platform/files.h"
+#include "png/png_decode.h"
+
+namespace {
+
+constexpr size_t kFramesPerJob = 32;
+
+// Where the export wrote each entry that is no PNG file: "files/" and its
+// name with '/' between directories.  Of two entries of one name the last
+// wrote the file.
+std::map<std::string, const DirectoryItem*> FilesByPath(const ContainerInput& container)
+{
+    std::map<std::string, const DirectoryItem*> files;
+    for (const DirectoryItem& item : container.items) {
+        const std::string& name = item.entry.name;
+        RecordData record;
+        if (!item.terminated || !IsSafeOutputName(name.c_str()) || IsPngName(name.c_str()) ||
+            !FindRecordData(container, item.entry.id, &record)) {
+            continue;
+        }
+        std::string path = "files/" + name;
+        for (char& c : path) {
+            c = c == '\\' ? '/' : c;
+        }
+        files[path] = &item;
+    }
+    return files;
+}
+
+// Every file under `relative` (a directory of the export), recursively; the
+// leftovers of a killed export (".NAME.part") are none of its files.
+void ListFiles(const ImportInput& input, const std::string& relative, std::vector<std::string>* files)
+{
+    std::vector<std::string> names;
+    if (!ListDirectoryNames(ExportPath(input, relative).c_str(), &names)) {
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = relative + "/" + name;
+        if (IsDirectoryPath(ExportPath(input, path).c_str())) {
+            ListFiles(input, path, files);
+        } else if (!(name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".part") == 0)) {
+            files->push_back(path);
+        }
+    }
+}
+
+bool SameBytes(const std::vector<unsigned char>& bytes, const RecordData& record)
+{
+    return bytes.size() == record.size && (record.size == 0 || std::memcmp(bytes.data(), record.data, record.size) == 0);
+}
+
+void FindFileEdits(const ImportInput& input, EditSet* set)
+{
+    const auto byPath = FilesByPath(input.container);
+    std::vector<std::string> files;
+    ListFiles(input, "files", &files);
+    for (const std::string& path : files) {
+        const auto found = byPath.find(path);
+        if (found == byPath.end()) {
+            AddImportProblem(set, path, "no directory entry names this file: the import cannot add entries",
+                             {AddEdit(set, EditKind::kFile, path)});
+            continue;
+        }
+        std::vector<unsigned char> bytes;
+        RecordData record;
+        FindRecordData(input.container, found->second->entry.id, &record);
+        if (!ReadWholeFile(ExportPath(input, path), &bytes) || SameBytes(bytes, record)) {
+            continue;
+        }
+        set->files.push_back(FileEdit{AddEdit(set, EditKind::kFile, path), found->second->entry.id});
+    }
+}
+
+void FindSheetFileEdits(const ImportInput& input, EditSet* set)
+{
+    for (uint32_t id : input.manifest.sheetFiles) {
+        char path[32];
+        std::snprintf(path, sizeof path, "sheets/%08x.png", id);
+        std::vector<unsigned char> bytes;
+        RecordData record;
+        if (!FindRecordData(input.container, id, &record) || !ReadWholeFile(ExportPath(input, path), &bytes) ||
+            SameBytes(bytes, record)) {
+            continue;
+        }
+        PngPicture edited;
+        PngPicture original;
+        std::string reason;
+        std::string unknown;
+        const bool decoded = DecodePngRgba(bytes.data(), bytes.size(), &edited, &reason);
+        const bool known = DecodePngRgba(record.data, record.size, &original, &unknown);
+        // Saved again with the same pixels: no edit.
+        if (decoded && known && edited.width == original.width && edited.height == original.height &&
+            edited.rgba == original.rgba) {
+            continue;
+        }
+        const size_t edit = AddEdit(set, EditKind::kSheetFile, path);
+        if (!decoded) {
+            AddImportProblem(set, path, "the PNG does not decode: " + reason, {edit});
+        } else if (known && (edited.width != original.width || edited.height != original.height)) {
+            AddImportProblem(set, path,
+                             "the sheet file is " + std::to_string(edited.width) + "x" + std::to_string(edited.height) +
+                                 ", the sheet " + std::to_string(original.width) + "x" +
+                                 std::to_string(original.height),
+                             {edit});
+        }
+        SheetTask& task = set->sheets[id];
+        task.id = id;
+        task.hasSheetFile = true;
+        task.sheetFileEdit = edit;
+    }
+}
+
+enum class FrameLook { kMissing, kSame, kChanged, kUndecodable, kWrongSize };
+
+struct FrameSeen {
+    FrameLook look = FrameLook::kMissing;
+    std::string reason;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+FrameSeen LookAtFrame(const ImportInput& input, const ExportedFrame& frame)
+{
+    FrameSeen seen;
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(ExportPath(input, ExportedFramePath(frame.animation, frame.number)), &bytes)) {
+        return seen;
+    }
+    PngPicture picture;
+    if (!DecodePngRgba(bytes.data(), bytes.size(), &picture, &seen.reason)) {
+        seen.look = FrameLook::kUndecodable;
+    } else if (picture.width != frame.width || picture.height != frame.height) {
+        seen.look = FrameLook::kWrongSize;
+        seen.width = picture.width;
+        seen.height = picture.height;
+    } else {
+        seen.look = ContentHash(picture.rgba.data(), picture.rgba.size()) == frame.rgbaHash ? FrameLook::kSame
+                                                                                           : FrameLook::kChanged;
+    }
+    return seen;
+}
+
+void AddFrameEdit(const ImportInput& input, EditSet* set, size_t index, const FrameSeen& seen)
+{
+    const ExportedFrame& frame = input.manifest.frames[index];
+    const std::string path = ExportedFramePath(frame.animation, frame.number);
+    const size_t edit = AddEdit(set, EditKind::kFrame, path);
+    if (seen.look == FrameLook::kUndecodable) {
+        AddImportProblem(set, path, "the PNG does not decode: " + seen.reason, {edit});
+        return;
+    }
+    if (seen.look == FrameLook::kWrongSize) {
+        AddImportProblem(set, path,
+                         "the frame is " + std::to_string(seen.width) + "x" + std::to_string(seen.height) +
+                             ", the export wrote it " + std::to_string(frame.width) + "x" +
+                             std::to_string(frame.height),
+                         {edit});
+        return;
+    }
+    const auto planned = input.planned.find({frame.animation, frame.number});
+    if (planned == input.planned.end()) {
+        return;
+    }
+    SheetTask& task = set->sheets[planned->second->sheetId];
+    task.id = planned->second->sheetId;
+    task.frames.push_back(FrameEdit{edit, index, planned->second, {}});
+}
+
+// Frames are read and decoded on the workers, a few dozen at a time, and
+// taken in manifest order.
+void FindFrameEdits(const ImportInput& input, EditSet* set)
+{
+    const size_t count = input.manifest.frames.size();
+    std::deque<WorkerJob<std::vector<FrameSeen>>> jobs;
+    const size_t inFlight = 2 * (input.pool == nullptr ? 1 : input.pool->threads.size() + 1);
+    size_t launched = 0;
+    for (size_t taken = 0; taken < count;) {
+        while (launched < count && jobs.size() < inFlight) {
+            const size_t begin = launched;
+            const size_t end = std::min(count, begin + kFramesPerJob);
+            jobs.push_back(RunOnWorker(input.pool, [&input, begin, end] {
+                std::vector<FrameSeen> seen;
+                for (size_t i = begin; i < end; ++i) {
+                    seen.push_back(LookAtFrame(input, input.manifest.frames[i]));
+                }
+                return seen;
+            }));
+            launched = end;
+        }
+        const std::vector<FrameSeen> seen = TakeJobResult(&jobs.front());
+        jobs.pop_front();
+        for (const FrameSeen& one : seen) {
+            if (one.look != FrameLook::kMissing && one.look != FrameLook::kSame) {
+                AddFrameEdit(input, set, taken, one);
+            }
+            ++taken;
+        }
+    }
+}
+
+void FindAtlasEdits(const ImportInput& input, EditSet* set)
+{
+    for (const ExportedAnimation& animation : input.manifest.animations) {
+        char png[32];
+        char json[32];
+        std::snprintf(png, sizeof png, "%08x.atlas.png", animation.number);
+        std::snprintf(json, sizeof json, "%08x.atlas.json", animation.number);
+        std::vector<unsigned char> pngBytes;
+        std::vector<unsigned char> jsonBytes;
+        if (!animation.atlas || !ReadWholeFile(ExportPath(input, png), &pngBytes) ||
+            !ReadWholeFile(ExportPath(input, json), &jsonBytes)) {
+            continue;
+        }
+        std::vector<CutFrame> frames;
+        std::string error;
+        if (!CutAtlasFrames(pngBytes, std::string(jsonBytes.begin(), jsonBytes.end()), input.manifest, animation,
+                            &frames, &error)) {
+            AddImportProblem(set, png, error, {AddEdit(set, EditKind::kAtlas, png)});
+            continue;
+        }
+        size_t edit = SIZE_MAX;
+        for (CutFrame& cut : frames) {
+            const ExportedFrame& frame = input.manifest.frames[cut.frame];
+            const auto planned = input.planned.find({frame.animation, frame.number});
+            if (ContentHash(cut.rgba.data(), cut.rgba.size()) == frame.rgbaHash || planned == input.planned.end()) {
+                continue;
+            }
+            edit = edit == SIZE_MAX ? AddEdit(set, EditKind::kAtlas, png) : edit;
+            SheetTask& task = set->sheets[planned->second->sheetId];
+            task.id = planned->second->sheetId;
+            task.frames.push_back(FrameEdit{edit, cut.frame, planned->second, std::move(cut.rgba)});
+        }
+    }
+}
+
+}  // namespace
+
+EditSet FindEdits(const ImportInput& input)
+{
+    EditSet set;
+    FindFileEdits(input, &set);
+    FindSheetFileEdits(input, &set);
+    FindFrameEdits(input, &set);
+    FindAtlasEdits(input, &set);
+    return set;
+}

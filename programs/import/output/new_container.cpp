@@ -1,0 +1,160 @@
+#include "import/output/new_container.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/content_hash.h"
+#include "common/le.h"
+#include "container/records.h"
+#include "platform/files.h"
+#include "platform/mapped_file.h"
+#include "png/png_decode.h"
+
+namespace {
+
+constexpr size_t kBlock = size_t{4} << 20;
+constexpr size_t kRecordHeaderSize = 28;
+constexpr int64_t kSizeField = 12;  // of a record header
+
+// Copies original bytes [from, to) in blocks, letting each go once written.
+bool CopyOriginal(const ContainerInput& input, uint64_t from, uint64_t to, FILE* out)
+{
+    for (uint64_t at = from; at < to;) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
+        if (std::fwrite(input.bytes.data + at, 1, size, out) != size) {
+            return false;
+        }
+        ReleaseFileBytes(input.bytes, static_cast<size_t>(at), size);
+        at += size;
+    }
+    return true;
+}
+
+// The header of the change's record, with its new size, and its data.
+bool WriteChange(const ContainerInput& input, const RecordChange& change, FILE* out)
+{
+    unsigned char header[kRecordHeaderSize];
+    std::memcpy(header, input.bytes.data + change.header, kRecordHeaderSize);
+    WriteLe32(header + kSizeField, static_cast<uint32_t>(change.data.size()));
+    return std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+           (change.data.empty() || std::fwrite(change.data.data(), 1, change.data.size(), out) == change.data.size());
+}
+
+}  // namespace
+
+bool ChangeOf(const ContainerInput& input, uint32_t id, RecordChange* change)
+{
+    RecordData record;
+    const RecordInfo* info = FindRecord(input.records, id);
+    // A record whose header the file cuts short has no header to keep.
+    if (info == nullptr || !FindRecordData(input, id, &record) ||
+        static_cast<uint64_t>(info->offset) > input.bytes.size) {
+        return false;
+    }
+    *change = RecordChange{};
+    change->id = id;
+    change->header = static_cast<int64_t>(info->offset) - static_cast<int64_t>(kRecordHeaderSize);
+    change->present = record.size;
+    return true;
+}
+
+bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* changes, const std::string& path,
+                       const std::function<bool(size_t, RecordChange*, std::string*)>& produce, std::string* error)
+{
+    OutputFile out = CreateOutputFile(path.c_str());
+    if (!out) {
+        *error = "cannot create a file beside it";
+        return false;
+    }
+    uint64_t at = 0;
+    uint64_t total = input.bytes.size;
+    for (size_t i = 0; i < changes->size(); ++i) {
+        RecordChange& change = (*changes)[i];
+        if (!produce(i, &change, error)) {
+            return false;
+        }
+        total = total - change.present + change.data.size();
+        if (change.data.size() > kMaxRecordBytes || total > kMaxContainerBytes) {
+            *error = change.data.size() > kMaxRecordBytes
+                         ? "a record would pass the 4 GiB that its size field can state"
+                         : "the new container would pass the 2 GiB that a container can address";
+            return false;
+        }
+        if (!CopyOriginal(input, at, static_cast<uint64_t>(change.header), out.get()) ||
+            !WriteChange(input, change, out.get())) {
+            *error = "cannot write the new container (is the disk full?)";
+            return false;
+        }
+        change.newSize = change.data.size();
+        change.dataHash = ContentHash(change.data.data(), change.data.size());
+        std::vector<unsigned char>().swap(change.data);
+        at = static_cast<uint64_t>(change.header) + kRecordHeaderSize + change.present;
+    }
+    if (!CopyOriginal(input, at, input.bytes.size, out.get()) || !FinishOutputFile(std::move(out))) {
+        *error = "cannot write the new container (is the disk full?)";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool SameRange(const ContainerInput& input, uint64_t from, uint64_t to, const MappedFile& written, uint64_t writtenAt)
+{
+    return writtenAt + (to - from) <= written.size &&
+           (to == from || std::memcmp(input.bytes.data + from, written.data + writtenAt, to - from) == 0);
+}
+
+bool CheckChange(const ContainerInput& input, const RecordChange& change, const MappedFile& written, uint64_t at)
+{
+    const uint64_t dataAt = at + kRecordHeaderSize;
+    if (dataAt + change.newSize > written.size || ReadLe32(written.data + at + kSizeField) != change.newSize ||
+        !SameRange(input, change.header, change.header + kSizeField, written, at) ||
+        !SameRange(input, change.header + kSizeField + 4, change.header + kRecordHeaderSize, written,
+                   at + kSizeField + 4) ||
+        ContentHash(written.data + dataAt, change.newSize) != change.dataHash) {
+        return false;
+    }
+    if (!change.sheet) {
+        return true;
+    }
+    PngPicture picture;
+    std::string reason;
+    return DecodePngRgba(written.data + dataAt, change.newSize, &picture, &reason) &&
+           ContentHash(picture.rgba.data(), picture.rgba.size()) == change.pixelHash;
+}
+
+}  // namespace
+
+bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChange>& changes, const std::string& path,
+                       std::string* error)
+{
+    MappedFile written;
+    if (!MapFileForReading(path.c_str(), &written)) {
+        *error = "cannot read the new container back";
+        return false;
+    }
+    uint64_t from = 0;  // in the original
+    uint64_t at = 0;    // in the new container
+    for (const RecordChange& change : changes) {
+        const uint64_t header = static_cast<uint64_t>(change.header);
+        if (!SameRange(input, from, header, written, at)) {
+            *error = "read back, the new container differs from the original where nothing changed";
+            return false;
+        }
+        at += header - from;
+        if (!CheckChange(input, change, written, at)) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%08x", change.id);
+            *error = std::string("read back, record ") + id + " of the new container does not hold its new data";
+            return false;
+        }
+        at += kRecordHeaderSize + change.newSize;
+        from = header + kRecordHeaderSize + change.present;
+    }
+    if (!SameRange(input, from, input.bytes.size, written, at) || at + (input.bytes.size - from) != written.size) {
+        *error = "read back, the new container differs from the original where nothing changed";
+        return false;
+    }
+    return true;
+}

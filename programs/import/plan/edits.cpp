@@ -1,0 +1,25 @@
+#include "import/plan/edits.h"
+
+#include <cstdio>
+#include <utility>
+
+size_t AddEdit(EditSet* set, EditKind kind, std::string path)
+{
+    set->edits.push_back(Edit{kind, std::move(path), false});
+    return set->edits.size() - 1;
+}
+
+void AddImportProblem(EditSet* set, std::string item, std::string message, std::vector<size_t> edits)
+{
+    for (size_t edit : edits) {
+        set->edits[edit].bad = true;
+    }
+    set->problems.push_back(ImportProblem{std::move(item), std::move(message), std::move(edits)});
+}
+
+std::string ExportedFramePath(uint32_t animation, uint32_t number)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "%08x/%08x.png", animation, number);
+    return path;
+}

@@ -1,0 +1,230 @@
+// Every problem of an import: listed one line each on standard error, all of
+// them, and nothing written; with --keep-going every other edit written and
+// status 2.  Edited atlases in both JSON layouts, a replaced sheet file.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/container_records.h"
+#include "support/png_read.h"
+#include "support/tool_runner.h"
+#include "writer/container_writer.h"
+#include "writer/option_tables.h"
+#include "writer/png_writer.h"
+
+namespace {
+
+constexpr uint32_t kSheet = 0x10;
+constexpr uint32_t kReadme = 0x11;
+
+PngLayout CountingSheet(int width, int height)
+{
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char pixel[4] = {static_cast<unsigned char>(16 * x + 1), static_cast<unsigned char>(16 * y + 1),
+                                            static_cast<unsigned char>(x + y), 255};
+            layout.rows.insert(layout.rows.end(), pixel, pixel + 4);
+        }
+    }
+    return layout;
+}
+
+// Sheet 0x10 of 4x4; "a" the whole sheet (animation 0), "b" its top left
+// 2x2 (animation 1), "c" of 3x3 whose last row and column no piece covers
+// (animation 2); a file readme.txt in record 0x11.
+Bytes FixtureContainer()
+{
+    const FrameRecord a{"a", 4, 4, {{0, 0, 0, 0, 4, 4}}};
+    const FrameRecord b{"b", 2, 2, {{0, 0, 0, 0, 2, 2}}};
+    const FrameRecord c{"c", 3, 3, {{0, 0, 0, 0, 2, 2}}};
+    return BuildContainer({{"sheet.png", PngFromLayout(CountingSheet(4, 4))},
+                           {"readme.txt", BytesOf("old\n")},
+                           {"-INDEX.OPT", IndexOpt({{kSheet, "a"}, {kSheet, "b"}, {kSheet, "c"}})},
+                           {"-ANIMS.OPT", AnimsOpt({{"a"}, {"b"}, {"c"}})},
+                           {"-IMAGES.OPT", ImagesOpt({{a, b, c}})}},
+                          kSheet);
+}
+
+void WritePicture(const std::string& path, int width, int height, const Pixels& pixels)
+{
+    WriteBytes(path, PngFromLayout(PngLayout{width, height, 6, 8, false, {}, {}, pixels}));
+}
+
+// Frame `file` of width x height with its pixel (x, y) given red `red`.
+void EditFrame(const TempDir& dir, const std::string& file, int width, int height, int x, int y, unsigned char red)
+{
+    Pixels pixels = PngPixels(dir.File("exp/" + file), width, height);
+    pixels[static_cast<size_t>(4 * (y * width + x))] = red;
+    pixels[static_cast<size_t>(4 * (y * width + x) + 3)] = 255;
+    WritePicture(dir.File("exp/" + file), width, height, pixels);
+}
+
+struct ProblemCase {
+    const char* name;
+    std::function<void(const TempDir&)> edit;
+    std::vector<std::string> lines;  // on standard error
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<ProblemCase> ProblemCases()
+{
+    return {
+        {"frame_of_the_wrong_size",
+         [](const TempDir& dir) { WritePicture(dir.File("exp/00000000/00000000.png"), 3, 3, Pixels(36, 9)); },
+         {"morvane-import: 00000000/00000000.png: the frame is 3x3, the export wrote it 4x4"}},
+        {"png_that_does_not_decode",
+         [](const TempDir& dir) { WriteFileText(dir.File("exp/00000001/00000000.png"), "not a picture"); },
+         {"morvane-import: 00000001/00000000.png: the PNG does not decode: "}},
+        {"sheet_file_of_the_wrong_size",
+         [](const TempDir& dir) { WriteBytes(dir.File("exp/sheets/00000010.png"), PngFromLayout(CountingSheet(2, 4))); },
+         {"morvane-import: sheets/00000010.png: the sheet file is 2x4, the sheet 4x4"}},
+        {"changed_pixels_outside_every_piece",
+         [](const TempDir& dir) { EditFrame(dir, "00000002/00000000.png", 3, 3, 2, 1, 9); },
+         {"morvane-import: 00000002/00000000.png: 1 changed pixels lie outside every piece: they cannot go back"}},
+        {"conflict_of_two_frames",
+         [](const TempDir& dir) {
+             EditFrame(dir, "00000000/00000000.png", 4, 4, 1, 1, 50);
+             EditFrame(dir, "00000001/00000000.png", 2, 2, 1, 1, 60);
+         },
+         {"morvane-import: 00000000/00000000.png: conflicts with 00000001/00000000.png: they give sheet 00000010 pixel "
+          "(1, 1) different values"}},
+        {"conflict_of_a_frame_and_the_sheet_file",
+         [](const TempDir& dir) {
+             EditFrame(dir, "00000001/00000000.png", 2, 2, 0, 0, 60);
+             PngLayout sheet = CountingSheet(4, 4);
+             sheet.rows[0] = 61;
+             WriteBytes(dir.File("exp/sheets/00000010.png"), PngFromLayout(sheet));
+         },
+         {"morvane-import: sheets/00000010.png: conflicts with 00000001/00000000.png: they give sheet 00000010 pixel "
+          "(0, 0) different values"}},
+        {"file_no_entry_names",
+         [](const TempDir& dir) { WriteFileText(dir.File("exp/files/new.txt"), "new"); },
+         {"morvane-import: files/new.txt: no directory entry names this file: the import cannot add entries"}},
+        {"atlas_whose_json_no_longer_fits",
+         [](const TempDir& dir) {
+             std::string json = ReadFileText(dir.File("exp/00000000.atlas.json"));
+             json.replace(json.find("\"sourceSize\": {\"w\": 4"), 21, "\"sourceSize\": {\"w\": 5");
+             WriteFileText(dir.File("exp/00000000.atlas.json"), json);
+         },
+         {"morvane-import: 00000000.atlas.png: its JSON no longer fits the atlas: "}},
+        {"two_problems_both_listed",
+         [](const TempDir& dir) {
+             WritePicture(dir.File("exp/00000000/00000000.png"), 3, 3, Pixels(36, 9));
+             WriteFileText(dir.File("exp/files/new.txt"), "new");
+         },
+         {"morvane-import: 00000000/00000000.png: the frame is 3x3", "morvane-import: files/new.txt: no directory"}},
+    };
+}
+
+class ImportProblems : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ImportProblems, AreListedAndLeaveOutTheirEditsWhole)
+{
+    TempDir dir;
+    const Bytes original = FixtureContainer();
+    WriteBytes(dir.File("box.dat"), original);
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "--atlas", "-o", "exp", "box.dat"}).status, 0);
+    GetParam().edit(dir);
+    WriteFileText(dir.File("exp/files/readme.txt"), "new\n");
+
+    const ToolResult stopped = RunImport(dir.path(), {"-q", "box.dat", "exp"});
+    EXPECT_EQ(stopped.status, 1);
+    for (const std::string& line : GetParam().lines) {
+        EXPECT_NE(stopped.err.find(line), std::string::npos) << stopped.err;
+    }
+    EXPECT_FALSE(FileExists(dir.File("box.imported.dat")));
+
+    for (const char* threads : {"1", "2"}) {
+        const ToolResult kept = RunImport(dir.path(), {"-q", "--force", "--keep-going", "-j", threads, "box.dat", "exp"});
+        EXPECT_EQ(kept.status, 2) << kept.err;
+        EXPECT_EQ(kept.err, stopped.err.substr(0, stopped.err.rfind("morvane-import: nothing written")));
+        EXPECT_EQ(ReadFileBytes(dir.File("box.imported.dat")), WithRecordData(original, kReadme, BytesOf("new\n")));
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("box.dat")), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, ImportProblems, testing::ValuesIn(ProblemCases()),
+                         [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+
+class EditedAtlas : public testing::TestWithParam<const char*> {};
+
+TEST_P(EditedAtlas, GoesBackFrameByFrame)
+{
+    TempDir dir;
+    WriteBytes(dir.File("box.dat"), FixtureContainer());
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "--atlas-layout", GetParam(), "-o", "exp", "box.dat"})
+                  .status,
+              0);
+    int width = 0;
+    int height = 0;
+    Pixels atlas;
+    ASSERT_TRUE(ReadPngRgba(dir.File("exp/00000001.atlas.png"), &width, &height, &atlas));
+    for (size_t i = 0; i < atlas.size(); i += 4) {
+        atlas[i] = static_cast<unsigned char>(255 - atlas[i]);
+    }
+    WritePicture(dir.File("exp/00000001.atlas.png"), width, height, atlas);
+    const ToolResult run = RunImport(dir.path(), {"-q", "box.dat", "exp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "-o", "again", "box.imported.dat"}).status, 0);
+    Pixels b = PngPixels(dir.File("exp/00000001/00000000.png"), 2, 2);
+    for (size_t i = 0; i < b.size(); i += 4) {
+        b[i] = static_cast<unsigned char>(255 - b[i]);
+    }
+    EXPECT_EQ(PngPixels(dir.File("again/00000001/00000000.png"), 2, 2), b);
+    // "a" shares those pixels and shows them too.
+    EXPECT_EQ(PngPixels(dir.File("again/00000000/00000000.png"), 4, 4)[0], b[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EditedAtlas, testing::Values("array", "hash"));
+
+TEST(ImportFiles, AReplacedSheetFileBecomesTheRecordAsItIs)
+{
+    TempDir dir;
+    const Bytes original = FixtureContainer();
+    WriteBytes(dir.File("box.dat"), original);
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "-o", "exp", "box.dat"}).status, 0);
+    PngLayout sheet = CountingSheet(4, 4);
+    sheet.colourType = 2;
+    sheet.rows.clear();
+    for (int i = 0; i < 16; ++i) {
+        sheet.rows.insert(sheet.rows.end(), {static_cast<unsigned char>(i), 1, 2});
+    }
+    const Bytes file = PngFromLayout(sheet);
+    WriteBytes(dir.File("exp/sheets/00000010.png"), file);
+    // The same pixels saved again are no edit.
+    WriteBytes(dir.File("exp/00000001/00000000.png"), ReadFileBytes(dir.File("exp/00000001/00000000.png")));
+    const ToolResult run = RunImport(dir.path(), {"-q", "box.dat", "exp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("box.imported.dat")), WithRecordData(original, kSheet, file));
+    EXPECT_NE(run.out.find("sheets/00000010.png as it is"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImportFiles, RefusesAManifestWhoseFramesTheContainerDoesNotPlace)
+{
+    TempDir dir;
+    WriteBytes(dir.File("box.dat"), FixtureContainer());
+    ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "-o", "exp", "box.dat"}).status, 0);
+    std::string manifest = ReadFileText(dir.File("exp/manifest.json"));
+    const std::string frame = "\"file\": \"00000000/00000000.png\", \"width\": 4";
+    ASSERT_NE(manifest.find(frame), std::string::npos) << manifest;
+    manifest.replace(manifest.find(frame), frame.size(), "\"file\": \"00000000/00000000.png\", \"width\": 40000");
+    WriteFileText(dir.File("exp/manifest.json"), manifest);
+    const ToolResult run = RunImport(dir.path(), {"-q", "box.dat", "exp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morvane-import: exp: its manifest.json does not match the frames of box.dat\n");
+}
+
+}  // namespace

@@ -113,23 +113,30 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     Problems problems{container, &progress, {}};
     ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}, {}};
 
-    const OptionTables tables = WriteEntries(&context);
+    const OptionTables tables = FindTables(input);
     AnimationsUnderWay animations;
     {
-        // The plan and the index go once the frames are written.
+        // The plan and the index go once the frames are written.  The plan's
+        // problems come after the directory's files, which are written while
+        // the first frames are made.
         IndexTable index;
+        Problems planProblems{container, nullptr, {}, false};
         const std::vector<PlannedFrame> plan =
-            ReadFramePlan(tables, settings.maxPixels, &index, &problems, &input);
-        // The tables were read whole; what the frames still need of them comes
-        // back page by page, and -IMAGES.OPT goes again as its frames are written.
-        for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
-            ReleaseRecordData(input, *table);
-        }
+            ReadFramePlan(tables, settings.maxPixels, &index, &planProblems, &input);
         context.frameTable = tables.images;
-        const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
-        progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
         RecordSheets sheets(input, settings.sheetBudget);
-        ExportFrames(&context, plan, &sheets, &animations);
+        ExportFrames(&context, plan, &sheets, &animations, [&] {
+            WriteEntries(&context);
+            // The tables were read whole; what the frames still need of them
+            // comes back page by page, and -IMAGES.OPT goes again as its
+            // frames are written.
+            for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
+                ReleaseRecordData(input, *table);
+            }
+            AddHeldProblems(&problems, planProblems);
+            const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
+            progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
+        });
     }
     ExportAnimations(&context, &animations);
     const GodotWritten godot = ExportGodotResources(&context);

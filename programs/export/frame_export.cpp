@@ -17,6 +17,10 @@ namespace {
 constexpr BatchLimits kBatchLimits{16, int64_t{1} << 20};
 // How far past a batch the next sheet is looked for, in frames.
 constexpr size_t kSheetLookAhead = 64;
+// Frame pixels started ahead while the thread that writes is busy before the
+// first frame (the directory's files): enough to keep the workers going
+// meanwhile, few enough that the results held stay a few megabytes.
+constexpr int64_t kPixelsAheadOfFrames = int64_t{2} << 20;
 
 struct FrameResult {
     bool sheetMissing = false;
@@ -267,11 +271,27 @@ void FinishFirstBatch(FramesUnderWay* way, size_t inFlight)
     }
 }
 
+// The batches started before the first frame is written: the usual number,
+// and with workers to make them, more up to a number of pixels.
+void StartFirstBatches(FramesUnderWay* way, size_t inFlight)
+{
+    const WorkerPool* pool = way->context->pool;
+    const bool workers = pool != nullptr && !pool->threads.empty();
+    int64_t pixels = 0;
+    while (way->next < way->plan.size() &&
+           (way->batches.jobs.size() < inFlight || (workers && pixels < kPixelsAheadOfFrames))) {
+        const size_t begin = way->next;
+        StartNextBatch(way);
+        for (size_t i = begin; i < way->next; ++i) {
+            pixels += int64_t{way->plan[i].record.width} * way->plan[i].record.height;
+        }
+    }
+}
+
 }  // namespace
 
-
 void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets,
-                  AnimationsUnderWay* animations)
+                  AnimationsUnderWay* animations, const std::function<void()>& beforeFrames)
 {
     FramesUnderWay way(context, plan, sheets);
     way.animations = animations;
@@ -281,6 +301,8 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
     way.keepPixels = settings.animations || settings.gif || settings.atlas;
     way.held.budget = settings.heldFrameBudget;
     const size_t inFlight = JobsInFlight(context->pool);
+    StartFirstBatches(&way, inFlight);
+    beforeFrames();
     while (way.next < plan.size() || !way.batches.jobs.empty()) {
         while (way.next < plan.size() && way.batches.jobs.size() < inFlight) {
             StartNextBatch(&way);

@@ -6,6 +6,7 @@
 // written and held starts its encoding.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "export/anim_export.h"
@@ -13,5 +14,8 @@
 #include "export/plan/frames.h"
 #include "export/input/sheets.h"
 
+// beforeFrames() runs on this thread once the first frames are under way on
+// the workers and before any frame is written or reported: what it writes
+// comes first, as in a run that made no frame ahead.
 void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets,
-                  AnimationsUnderWay* animations);
+                  AnimationsUnderWay* animations, const std::function<void()>& beforeFrames);

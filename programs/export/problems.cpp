@@ -13,3 +13,10 @@ void AddProblem(Problems* problems, std::string item, std::string message)
     }
     problems->list.push_back(Problem{std::move(item), std::move(message)});
 }
+
+void AddHeldProblems(Problems* problems, const Problems& held)
+{
+    for (const Problem& problem : held.list) {
+        AddProblem(problems, problem.item, problem.message);
+    }
+}

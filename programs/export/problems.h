@@ -18,8 +18,12 @@ struct Problems {
     Progress* progress = nullptr;
     std::vector<Problem> list;
     // False for a reader of the container that reports in words of its own
-    // (the import): the problems are only kept.
+    // (the import), and for problems found ahead of their turn, which
+    // AddHeldProblems gives their lines later: the problems are only kept.
     bool print = true;
 };
 
 void AddProblem(Problems* problems, std::string item, std::string message);
+
+// Adds the problems of `held`, in their order, each with its line.
+void AddHeldProblems(Problems* problems, const Problems& held);

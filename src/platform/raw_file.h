@@ -28,6 +28,10 @@ public:
     // closed with a successful Close() (a writer that gave up on it) is
     // removed: a file not written completely never stays under its name.
     bool CreateForWriting(const char* path);
+    // The same for a name that most likely does not exist yet: it is
+    // created exclusively at the first try, and a file that was there
+    // (checked as above) is emptied.
+    bool CreateNewForWriting(const char* path);
 
     bool IsOpen() const { return fd_ >= 0; }
 

@@ -58,6 +58,18 @@ bool RawFile::CreateForWriting(const char* path)
     return fd_ >= 0;
 }
 
+bool RawFile::CreateNewForWriting(const char* path)
+{
+    Close();
+    fd_ = OpenOutputDescriptor(path, true, &existed_);
+    existingSize_ = 0;
+    writtenEnd_ = 0;
+    if (fd_ >= 0) {
+        createdPath_ = path;
+    }
+    return fd_ >= 0;
+}
+
 size_t RawFile::Read(void* buffer, size_t count)
 {
     if (fd_ < 0) {

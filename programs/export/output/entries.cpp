@@ -17,9 +17,8 @@ std::string ParentOf(const std::string& path)
 
 }  // namespace
 
-OptionTables WriteEntries(ExportContext* context)
+void WriteEntries(ExportContext* context)
 {
-    OptionTables tables;
     const ContainerInput& input = context->input;
     if (input.declaredItems > 0 && static_cast<size_t>(input.declaredItems) > input.items.size()) {
         AddProblem(&context->problems, "directory",
@@ -41,7 +40,6 @@ OptionTables WriteEntries(ExportContext* context)
             AddProblem(&context->problems, what, message);
             continue;
         }
-        NoteTable(name, record, &tables);
         std::string relative;
         if (IsPngName(name.c_str())) {
             relative = "sheets/" + HexName(item.entry.id) + ".png";
@@ -70,5 +68,4 @@ OptionTables WriteEntries(ExportContext* context)
                            std::to_string(record.stated) + " bytes written");
         }
     }
-    return tables;
 }

@@ -4,10 +4,8 @@
 #pragma once
 
 #include "export/export_context.h"
-#include "export/input/tables.h"
 
-// Writes every entry; gives the option tables among them.  Problems: a name
-// the extractor's rule refuses, a missing record, a record running past the
-// end of the container (the bytes present are written), a file that cannot be
-// written.
-OptionTables WriteEntries(ExportContext* context);
+// Writes every entry.  Problems: a name the extractor's rule refuses, a
+// missing record, a record running past the end of the container (the bytes
+// present are written), a file that cannot be written.
+void WriteEntries(ExportContext* context);

@@ -121,7 +121,7 @@ bool WriteOutputFile(const OutputDir& dir, const std::string& relative, const un
     const std::string target = OutputPath(dir, relative);
     const std::string part = OutputPath(dir, relative.substr(0, slash) + "." + relative.substr(slash) + kPartSuffix);
     RawFile out;
-    if (!out.CreateForWriting(part.c_str())) {
+    if (!out.CreateNewForWriting(part.c_str())) {
         *error = std::string("cannot create the file: ") + std::strerror(errno);
         return false;
     }

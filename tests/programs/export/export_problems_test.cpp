@@ -89,6 +89,20 @@ std::vector<ProblemCase> ProblemCases()
                                          {"-IMAGES.OPT", images}}),
                          {"table -IMAGES.OPT: malformed: the file ends inside a piece record (in the record of g)"}});
     }
+    {
+        // The directory's files are written while the first frames are made:
+        // their problems still come first, then the plan's, then the frames'.
+        const FrameRecord first{"f", 2, 2, {{0, 0, 0, 0, 2, 2}}};
+        cases.push_back({"every_step_in_order",
+                         BuildContainer({{"..\\evil.txt", {'e'}},
+                                         {"keep.txt", {'k'}},
+                                         {"-INDEX.OPT", IndexOpt({{0x77, "f"}})},
+                                         {"-ANIMS.OPT", AnimsOpt({{"f", "g"}})},
+                                         {"-IMAGES.OPT", ImagesOpt({{first, {"g", 2, 2, {{0, 0, 0, 0, 2, 2}}}}})}}),
+                         {"file ..\\evil.txt: the name is refused: it could lead out of the output directory",
+                          "frame g: no -INDEX.OPT entry holds this name", "sheet 00000077: no record has this ID",
+                          "frame f: left out: its sheet 00000077 is missing or cannot be decoded"}});
+    }
     cases.push_back({"missing_table",
                      BuildContainer({{"keep.txt", {'k'}}, {"-INDEX.OPT", IndexOpt({})}}),
                      {"table -ANIMS.OPT: the container holds no such entry",
@@ -99,33 +113,35 @@ std::vector<ProblemCase> ProblemCases()
 TEST(ExportProblems, EachGivesStatusTwoWithTheRestExported)
 {
     for (const ProblemCase& test : ProblemCases()) {
-        SCOPED_TRACE(test.name);
-        TempDir dir;
-        ASSERT_TRUE(WriteBytesToFile(dir.File("c.dat"), test.container));
-        const ToolResult run = RunExport(dir.path(), {"c.dat"});
-        EXPECT_EQ(run.status, 2);
-        // An undecodable sheet's line goes on with the decoder's reason.
-        if (std::string(test.name) == "undecodable_sheet") {
-            EXPECT_EQ(run.err.rfind("morvane-export: c.dat: sheet 00000010: cannot be decoded", 0), 0U) << run.err;
-        } else {
-            std::string lines;
-            for (const std::string& line : test.lines) {
-                lines += "morvane-export: c.dat: " + line + "\n";
-            }
-            EXPECT_EQ(run.err, lines);
-        }
-        EXPECT_EQ(ReadFileText(dir.File("c/files/keep.txt")), "k");
-        const std::string json = ReadFileText(dir.File("c/manifest.json"));
-        for (const std::string& line : test.lines) {
-            const std::string item = line.substr(0, line.find(": "));
-            std::string escaped;
-            for (char c : item) {
-                if (c == '\\') {
-                    escaped += '\\';
+        for (const char* threads : {"1", "2"}) {
+            SCOPED_TRACE(std::string(test.name) + " -j " + threads);
+            TempDir dir;
+            ASSERT_TRUE(WriteBytesToFile(dir.File("c.dat"), test.container));
+            const ToolResult run = RunExport(dir.path(), {"-j", threads, "c.dat"});
+            EXPECT_EQ(run.status, 2);
+            // An undecodable sheet's line goes on with the decoder's reason.
+            if (std::string(test.name) == "undecodable_sheet") {
+                EXPECT_EQ(run.err.rfind("morvane-export: c.dat: sheet 00000010: cannot be decoded", 0), 0U) << run.err;
+            } else {
+                std::string lines;
+                for (const std::string& line : test.lines) {
+                    lines += "morvane-export: c.dat: " + line + "\n";
                 }
-                escaped += c;
+                EXPECT_EQ(run.err, lines);
             }
-            EXPECT_NE(json.find("{\"item\": \"" + escaped + "\""), std::string::npos) << item << "\n" << json;
+            EXPECT_EQ(ReadFileText(dir.File("c/files/keep.txt")), "k");
+            const std::string json = ReadFileText(dir.File("c/manifest.json"));
+            for (const std::string& line : test.lines) {
+                const std::string item = line.substr(0, line.find(": "));
+                std::string escaped;
+                for (char c : item) {
+                    if (c == '\\') {
+                        escaped += '\\';
+                    }
+                    escaped += c;
+                }
+                EXPECT_NE(json.find("{\"item\": \"" + escaped + "\""), std::string::npos) << item << "\n" << json;
+            }
         }
     }
 }

@@ -152,6 +152,11 @@ std::string Hex(const Pixels& pixels)
 
 TEST(ExportAseprite, AnIndependentReaderOfTheFormatReadsTheFilesAlike)
 {
+#ifdef _WIN32
+    // node and its package live on the host; a Windows build's test starts
+    // no host program.
+    GTEST_SKIP() << "node is not run from the Windows build's tests: the files are not read by a second reader";
+#endif
     const std::string node = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}$(npm root -g 2>/dev/null)\" node";
     TempDir dir;
     if (RunProgram("/bin/sh", {"sh", "-c", node + " -e \"require('ase-parser')\""}, dir.path()).status != 0) {

@@ -22,8 +22,8 @@
 #include "export/export_context.h"
 #include "export/input/container_input.h"
 #include "export/input/sheets.h"
-#include "export/input/tables.h"
-#include "export/plan/frames.h"
+#include "frames/option_tables.h"
+#include "frames/frame_plan.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ struct Floor {
 
 bool PlanFloor(const ContainerInput& input, Floor* floor)
 {
-    Problems problems{"floor", nullptr, {}};
+    std::vector<Problem> problems;
     IndexTable index;
     floor->input = &input;
     floor->plan = ReadFramePlan(FindTables(input), ExportSettings{}.maxPixels, &index, &problems, &input);

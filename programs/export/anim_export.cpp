@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "export/plan/anim_timing.h"
-#include "export/output/atlas_json.h"
+#include "page/atlas_json.h"
 #include "export/encode/aseprite.h"
 #include "export/encode/atlas_pack.h"
 #include "export/encode/gif_anim.h"
 #include "export/encode/png_frame.h"
 #include "export/encode/webp_anim.h"
-#include "export/output/json_text.h"
+#include "page/json_text.h"
 #include "platform/mapped_file.h"
 #include "png/png_decode.h"
 

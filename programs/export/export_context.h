@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "export/output/atlas_json.h"
+#include "page/atlas_json.h"
 #include "export/input/container_input.h"
 #include "export/plan/held_frames.h"
 #include "export/output/manifest.h"

@@ -10,9 +10,9 @@
 #include "export/anim_export.h"
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
+#include "frames/option_tables.h"
 #include "export/frame_export.h"
 #include "export/godot_export.h"
-#include "export/input/tables.h"
 #include "page/manifest_page.h"
 #include "png/png_decode.h"
 
@@ -120,7 +120,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
         // problems come after the directory's files, which are written while
         // the first frames are made.
         IndexTable index;
-        Problems planProblems{container, nullptr, {}, false};
+        std::vector<Problem> planProblems;
         const std::vector<PlannedFrame> plan =
             ReadFramePlan(tables, settings.maxPixels, &index, &planProblems, &input);
         context.frameTable = tables.images;
@@ -154,8 +154,10 @@ int ListContainer(const std::string& container, const ExportSettings& settings)
     }
     Problems problems{container, nullptr, {}};
     IndexTable index;
+    std::vector<Problem> planProblems;
     const std::vector<PlannedFrame> plan =
-        ReadFramePlan(FindTables(input), settings.maxPixels, &index, &problems, &input);
+        ReadFramePlan(FindTables(input), settings.maxPixels, &index, &planProblems, &input);
+    AddHeldProblems(&problems, planProblems);
     struct Listed {
         const PlannedFrame* first = nullptr;  // of the lowest number
         size_t frames = 0;

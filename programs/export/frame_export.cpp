@@ -10,6 +10,7 @@
 #include "common/content_hash.h"
 #include "export/encode/png_frame.h"
 #include "platform/job_batches.h"
+#include "png/png_rows.h"
 
 namespace {
 
@@ -32,6 +33,16 @@ struct FrameResult {
     std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
     uint64_t rgbaHash = 0;              // of the RGBA as written
 };
+
+// The pixels composited over black, as RGB.
+std::vector<unsigned char> OverBlack(const std::vector<unsigned char>& rgba, uint32_t width, uint32_t height)
+{
+    std::vector<unsigned char> rgb(size_t{3} * width * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        CompositeOverBlack(rgba.data() + size_t{4} * width * y, rgb.data() + size_t{3} * width * y, width);
+    }
+    return rgb;
+}
 
 // RGB over black as RGBA with alpha 255.
 std::vector<unsigned char> OpaqueRgba(const std::vector<unsigned char>& rgb)

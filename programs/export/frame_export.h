@@ -11,7 +11,7 @@
 
 #include "export/anim_export.h"
 #include "export/export_context.h"
-#include "export/plan/frames.h"
+#include "frames/frame_plan.h"
 #include "export/input/sheets.h"
 
 // beforeFrames() runs on this thread once the first frames are under way on

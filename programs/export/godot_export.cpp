@@ -1,7 +1,7 @@
 #include "export/godot_export.h"
 
 #include "export/encode/godot_tres.h"
-#include "export/output/json_text.h"
+#include "page/json_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "export/output/atlas_json.h"
+#include "page/atlas_json.h"
 
 struct ExportOptions {
     std::vector<std::string> containers;

@@ -6,24 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "common/problem.h"
 #include "export/progress.h"
-
-struct Problem {
-    std::string item;
-    std::string message;
-};
 
 struct Problems {
     std::string container;  // as given on the command line
     Progress* progress = nullptr;
     std::vector<Problem> list;
-    // False for a reader of the container that reports in words of its own
-    // (the import), and for problems found ahead of their turn, which
-    // AddHeldProblems gives their lines later: the problems are only kept.
-    bool print = true;
 };
 
 void AddProblem(Problems* problems, std::string item, std::string message);
 
-// Adds the problems of `held`, in their order, each with its line.
-void AddHeldProblems(Problems* problems, const Problems& held);
+// Adds the problems of `held` (found ahead of their turn, or by a reader that
+// only collects them), in their order, each with its line.
+void AddHeldProblems(Problems* problems, const std::vector<Problem>& held);

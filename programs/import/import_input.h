@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "container/mapped_container.h"
-#include "export/plan/frames.h"
+#include "frames/frame_plan.h"
 #include "import/input/export_manifest.h"
 #include "platform/worker_pool.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "common/content_hash.h"
-#include "export/input/tables.h"
+#include "frames/option_tables.h"
 #include "import/input/found_edits.h"
 #include "import/output/new_container.h"
 #include "import/plan/sheet_work.h"
@@ -100,7 +100,7 @@ int OpenInputs(ImportState* state)
 // frame of the manifest is one of them, with its name and size.
 int PlanFramesOf(ImportState* state, WorkerPool* pool)
 {
-    Problems quiet{state->options.container, nullptr, {}, false};
+    std::vector<Problem> quiet;
     state->plan = ReadFramePlan(FindTables(state->container), kMaxImagePixels, &state->index, &quiet, &state->container);
     state->input = std::make_unique<ImportInput>(
         ImportInput{state->container, state->options.exportDir, state->manifest, {}, {}, pool});

@@ -10,19 +10,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr uint32_t kMaxAtlasSide = 8192;
+#include "page/atlas_json.h"
 
-// Where one frame lies: its kept rectangle within the frame and in the atlas.
-struct AtlasPlace {
-    uint32_t sourceWidth = 0;  // the frame's own size
-    uint32_t sourceHeight = 0;
-    uint32_t trimX = 0;  // the kept rectangle's top left within the frame
-    uint32_t trimY = 0;
-    uint32_t width = 0;  // the kept rectangle's size
-    uint32_t height = 0;
-    uint32_t x = 0;  // its top left in the atlas
-    uint32_t y = 0;
-};
+inline constexpr uint32_t kMaxAtlasSide = 8192;
 
 struct AtlasBuilder {
     std::vector<AtlasPlace> places;             // in frame order

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "export/output/json_text.h"
+#include "page/json_text.h"
 #include "page/manifest_page.h"
 
 PageContent ExportPageContent(const Manifest& manifest)

@@ -4,7 +4,7 @@
 
 #include "common/content_hash.h"
 #include "export/encode/godot_tres.h"
-#include "export/output/json_text.h"
+#include "page/json_text.h"
 
 // Each level of the manifest is one function that sets its fields in their
 // order: a new field is one line there.  The lists (sheets, animations,

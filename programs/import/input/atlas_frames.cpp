@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "export/output/atlas_json.h"
+#include "page/atlas_json.h"
 #include "png/png_decode.h"
 
 namespace {

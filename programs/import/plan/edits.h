@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "export/plan/frames.h"
+#include "frames/frame_plan.h"
 #include "import/input/export_manifest.h"
 
 enum class EditKind { kFile, kSheetFile, kFrame, kAtlas, kAseprite };

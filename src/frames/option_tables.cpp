@@ -1,4 +1,4 @@
-#include "export/input/tables.h"
+#include "frames/option_tables.h"
 
 #include "common/ascii_case.h"
 #include "container/names.h"
@@ -42,7 +42,7 @@ OptionTables FindTables(const ContainerInput& input)
 }
 
 std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxPixels, IndexTable* index,
-                                        Problems* problems, const ContainerInput* input)
+                                        std::vector<Problem>* problems, const ContainerInput* input)
 {
     index->clear();
     if (!tables.hasIndex && !tables.hasAnims && !tables.hasImages) {
@@ -52,7 +52,7 @@ std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxP
         {tables.hasIndex, kIndexFile}, {tables.hasAnims, kAnimsFile}, {tables.hasImages, kImagesFile}};
     for (const auto& [has, file] : present) {
         if (!has) {
-            AddProblem(problems, std::string("table ") + file, "the container holds no such entry");
+            NoteProblem(problems, std::string("table ") + file, "the container holds no such entry");
         }
     }
     TableFault fault;

@@ -1,13 +1,11 @@
-#include "export/plan/frames.h"
+#include "frames/frame_plan.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "frames/turn_needs.h"
-#include "png/png_rows.h"
 #include "raster/bitmap.h"
 
 namespace {
@@ -19,13 +17,13 @@ std::string FrameItem(std::string_view name)
 
 }  // namespace
 
-void AddTableFault(const TableFault& fault, Problems* problems)
+void AddTableFault(const TableFault& fault, std::vector<Problem>* problems)
 {
     std::string message = std::string("malformed: ") + fault.reason;
     if (fault.afterName) {
         message += " (in the record of " + std::string(fault.name) + ")";
     }
-    AddProblem(problems, std::string("table ") + fault.file, message);
+    NoteProblem(problems, std::string("table ") + fault.file, message);
 }
 
 namespace {
@@ -39,11 +37,11 @@ struct Places {
 
 // The frame of a well-formed record, or a problem and false.
 bool PlanFrame(const FrameRecord& record, const NameIndex& names, int64_t maxPixels, Places* places,
-               PlannedFrame* frame, Problems* problems)
+               PlannedFrame* frame, std::vector<Problem>* problems)
 {
     auto found = names.find(record.name);
     if (found == names.end()) {
-        AddProblem(problems, FrameItem(record.name), "no -INDEX.OPT entry holds this name");
+        NoteProblem(problems, FrameItem(record.name), "no -INDEX.OPT entry holds this name");
         return false;
     }
     const IndexEntry& entry = *found->second;
@@ -57,14 +55,14 @@ bool PlanFrame(const FrameRecord& record, const NameIndex& names, int64_t maxPix
         frame->number = static_cast<uint32_t>(entry.frame);
     }
     if (!IsAcceptableImageSize(record.width, record.height) || int64_t{record.width} * record.height > maxPixels) {
-        AddProblem(problems, FrameItem(record.name),
+        NoteProblem(problems, FrameItem(record.name),
                    "too large: " + std::to_string(record.width) + "x" + std::to_string(record.height) + " pixels");
         return false;
     }
     if (!places->taken.emplace(frame->animation, frame->number).second) {
         char place[32];
         std::snprintf(place, sizeof place, "%08x/%08x", frame->animation, frame->number);
-        AddProblem(problems, FrameItem(record.name), std::string("an earlier frame took its place ") + place);
+        NoteProblem(problems, FrameItem(record.name), std::string("an earlier frame took its place ") + place);
         return false;
     }
     return true;
@@ -73,7 +71,7 @@ bool PlanFrame(const FrameRecord& record, const NameIndex& names, int64_t maxPix
 }  // namespace
 
 std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
-                                     Problems* problems, const std::function<void(size_t)>& passed)
+                                     std::vector<Problem>* problems, const std::function<void(size_t)>& passed)
 {
     constexpr size_t kPassedStep = size_t{1} << 20;
     constexpr size_t kEmptyEntriesStep = 1024;
@@ -124,11 +122,3 @@ std::vector<unsigned char> CutFrameRgba(const FrameRecord& record, const Sheet* 
     return rgba;
 }
 
-std::vector<unsigned char> OverBlack(const std::vector<unsigned char>& rgba, uint32_t width, uint32_t height)
-{
-    std::vector<unsigned char> rgb(size_t{3} * width * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        CompositeOverBlack(rgba.data() + size_t{4} * width * y, rgb.data() + size_t{3} * width * y, width);
-    }
-    return rgb;
-}

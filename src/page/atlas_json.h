@@ -7,10 +7,21 @@
 // the program, the atlas file, its size and one tag spanning every frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "export/encode/atlas_pack.h"
+// Where one frame lies: its kept rectangle within the frame and in the atlas.
+struct AtlasPlace {
+    uint32_t sourceWidth = 0;  // the frame's own size
+    uint32_t sourceHeight = 0;
+    uint32_t trimX = 0;  // the kept rectangle's top left within the frame
+    uint32_t trimY = 0;
+    uint32_t width = 0;  // the kept rectangle's size
+    uint32_t height = 0;
+    uint32_t x = 0;  // its top left in the atlas
+    uint32_t y = 0;
+};
 
 enum class AtlasLayout { kArray, kHash };
 

@@ -1,8 +1,8 @@
-#include "export/output/atlas_json.h"
+#include "page/atlas_json.h"
 
 #include <set>
 
-#include "export/output/json_text.h"
+#include "page/json_text.h"
 
 namespace {
 

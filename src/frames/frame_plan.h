@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "export/problems.h"
-#include "export/input/sheets.h"
+#include "common/problem.h"
+#include "convert/sheet_decode.h"
 #include "frames/image_records.h"
 #include "frames/index_table.h"
 
@@ -24,7 +24,7 @@ struct PlannedFrame {
 };
 
 // A malformed table as a problem; what was read before the fault is used.
-void AddTableFault(const TableFault& fault, Problems* problems);
+void AddTableFault(const TableFault& fault, std::vector<Problem>* problems);
 
 // Every frame to export, in table order, each with its animation and number
 // as the extractor gives them.  Problems: a name no index entry holds, a
@@ -34,12 +34,11 @@ void AddTableFault(const TableFault& fault, Problems* problems);
 // Every megabyte or so, passed(offset) says that the table's bytes before
 // `offset` are read.
 std::vector<PlannedFrame> PlanFrames(TableBytes images, const IndexTable& table, int64_t maxPixels,
-                                     Problems* problems, const std::function<void(size_t)>& passed = {});
+                                     std::vector<Problem>* problems,
+                                     const std::function<void(size_t)>& passed = {});
 
 // The frame's pixels, width x height RGBA: its pieces copied whole in table
 // order, each clipped to both pictures, the later piece winning; (0,0,0,0)
 // where none lands.  A null sheet copies nothing.
 std::vector<unsigned char> CutFrameRgba(const FrameRecord& record, const Sheet* sheet);
 
-// The same pixels composited over black, as RGB.
-std::vector<unsigned char> OverBlack(const std::vector<unsigned char>& rgba, uint32_t width, uint32_t height);

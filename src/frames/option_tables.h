@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "export/input/container_input.h"
-#include "export/plan/frames.h"
-#include "export/problems.h"
+#include "common/problem.h"
+#include "container/mapped_container.h"
+#include "frames/frame_plan.h"
 #include "frames/index_table.h"
 
 struct OptionTables {
@@ -32,4 +32,4 @@ OptionTables FindTables(const ContainerInput& input);
 // With `input`, the pages of -IMAGES.OPT are let go as it is read, so that
 // memory does not grow with the table.
 std::vector<PlannedFrame> ReadFramePlan(const OptionTables& tables, int64_t maxPixels, IndexTable* index,
-                                        Problems* problems, const ContainerInput* input = nullptr);
+                                        std::vector<Problem>* problems, const ContainerInput* input = nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/output/atlas_json.h"
+#include "page/atlas_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "export/output/json_text.h"
+#include "page/json_text.h"
 
 namespace {
 

@@ -13,12 +13,11 @@
 #include "common/le.h"
 #include "export/encode/png_frame.h"
 #include "export/export_run.h"
-#include "export/options.h"
-#include "export/settings.h"
 #include "import/import_input.h"
 #include "import/import_run.h"
 #include "platform/files.h"
 #include "png/png_decode.h"
+#include "support/export_settings.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -30,19 +29,8 @@ Sandbox g_sandbox;
 
 ExportSettings AtlasExport(size_t size)
 {
-    std::vector<std::string> words{"morvane-export", "--no-animations", "--aseprite", "-q", "--atlas-layout",
-                                   size % 4 >= 2 ? "hash" : "array", kContainerName};
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    ExportOptions options;
-    std::string error;
-    ParseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error);
-    ExportSettings settings = SettingsFor(options, "fuzz");
-    settings.sheetBudget = int64_t{16} << 20;
-    settings.maxPixels = int64_t{1} << 16;
-    return settings;
+    return CappedExportSettings(
+        {"--no-animations", "--aseprite", "-q", "--atlas-layout", size % 4 >= 2 ? "hash" : "array", kContainerName});
 }
 
 void ListFiles(const std::string& dir, std::vector<std::string>* files)

@@ -5,14 +5,14 @@
 #include <map>
 #include <set>
 
-#include "common/content_hash.h"
 #include "common/le.h"
+#include "container/container_hash.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
-#include "frames/option_tables.h"
 #include "export/frame_export.h"
 #include "export/godot_export.h"
+#include "frames/option_tables.h"
 #include "page/manifest_page.h"
 #include "png/png_decode.h"
 
@@ -38,20 +38,6 @@ size_t AnimationCount(const std::vector<PlannedFrame>& plan)
         animations.insert(frame.animation);
     }
     return animations.size();
-}
-
-// The container's hash, read a few megabytes at a time, each let go once
-// hashed, so that the export's memory does not grow with the container.
-uint64_t HashContainer(const ContainerInput& input)
-{
-    constexpr size_t kStep = size_t{4} << 20;
-    ContentHasher hasher;
-    for (size_t at = 0; at < input.bytes.size; at += kStep) {
-        const size_t size = std::min(kStep, input.bytes.size - at);
-        hasher.Add(input.bytes.data + at, size);
-        ReleaseFileBytes(input.bytes, at, size);
-    }
-    return hasher.Value();
 }
 
 // The page and manifest.json of an export whose files are written.

@@ -1,14 +1,13 @@
 // morvane-export: every file, sheet, frame and animation of a container,
 // losslessly and with its transparency, into a directory of its own.
-#include <cstdio>
 #include <string>
-#include <thread>
 
 #include "convert/sheet_store.h"
 #include "export/export_run.h"
 #include "export/options.h"
-#include "platform/memory.h"
 #include "export/settings.h"
+#include "frontend/program_start.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -40,27 +39,13 @@ int main(int argc, char** argv)
 {
     ExportOptions options;
     std::string error;
-    switch (ParseOptions(argc, argv, &options, &error)) {
-    case CommandLine::kHelp:
-        std::fputs(HelpText(), stdout);
-        return 0;
-    case CommandLine::kVersion:
-        std::printf("morvane-export %s\n", MORVANE_VERSION);
-        return 0;
-    case CommandLine::kWrong:
-        std::fprintf(stderr, "morvane-export: %s (see --help)\n", error.c_str());
-        return 1;
-    case CommandLine::kRun:
-        break;
+    if (const Command command = ParseOptions(argc, argv, &options, &error); command != Command::kRun) {
+        return AnswerCommand(command, ProgramText{"morvane-export", MORVANE_VERSION, HelpText()}, error);
     }
     ExportSettings settings = SettingsFor(options, MORVANE_VERSION);
     settings.sheetBudget = SheetBudgetFromEnvironment();
 
-    int threads = options.threads;
-    if (threads == 0) {
-        const unsigned present = std::thread::hardware_concurrency();
-        threads = present == 0 ? 1 : static_cast<int>(present);
-    }
+    const int threads = ThreadsToUse(options.threads);
     // libwebp allocates and clears a table of a megabyte for every frame it
     // encodes, and sheets come and go by the megabyte: such blocks are reused
     // rather than mapped anew each time (a third of the export's time).

@@ -1,29 +1,8 @@
 #include "export/options.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
-
-// A decimal number from `low` to `high`, nothing else.
-bool ParseNumber(std::string_view text, int low, int high, int* value)
-{
-    if (text.empty() || text.size() > 6) {
-        return false;
-    }
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        number = number * 10 + (c - '0');
-    }
-    if (number < low || number > high) {
-        return false;
-    }
-    *value = number;
-    return true;
-}
 
 // --all: every output the export can write.
 void TurnOnEveryOutput(ExportOptions* options)
@@ -34,10 +13,6 @@ void TurnOnEveryOutput(ExportOptions* options)
     options->godot = true;
     options->aseprite = true;
 }
-
-}  // namespace
-
-namespace {
 
 bool TakesValue(std::string_view arg)
 {
@@ -53,10 +28,7 @@ bool TakeValue(std::string_view arg, std::string_view value, ExportOptions* opti
             return false;
         }
     } else if (arg == "-j") {
-        if (!ParseNumber(value, 1, 256, &options->threads)) {
-            *error = "-j takes a number of threads from 1 to 256";
-            return false;
-        }
+        return TakeThreadCount(value, &options->threads, error);
     } else if (arg == "--atlas-layout") {
         if (value != "array" && value != "hash") {
             *error = "--atlas-layout takes array or hash";
@@ -73,71 +45,42 @@ bool TakeValue(std::string_view arg, std::string_view value, ExportOptions* opti
     return true;
 }
 
+constexpr FlagOption<ExportOptions> kFlags[] = {
+    {"--force", &ExportOptions::force},         {"--no-animations", &ExportOptions::animations, false},
+    {"--gif", &ExportOptions::gif},             {"--atlas", &ExportOptions::atlas},
+    {"--aseprite", &ExportOptions::aseprite},   {"--opaque", &ExportOptions::opaque},
+    {"--list", &ExportOptions::list},           {"-q", &ExportOptions::quiet},
+    {"--quiet", &ExportOptions::quiet},
+};
+
 // An option without a value; false when there is no such option.
 bool TakeSwitch(std::string_view arg, ExportOptions* options)
 {
-    if (arg == "--force") {
-        options->force = true;
-    } else if (arg == "--no-animations") {
-        options->animations = false;
-    } else if (arg == "--gif") {
-        options->gif = true;
-    } else if (arg == "--atlas") {
-        options->atlas = true;
-    } else if (arg == "--godot" || arg == "--godot3") {
+    if (arg == "--godot" || arg == "--godot3") {
         // The resource's frames lie in the atlases.
         (arg == "--godot" ? options->godot : options->godot3) = true;
         options->atlas = true;
-    } else if (arg == "--aseprite") {
-        options->aseprite = true;
-    } else if (arg == "--all") {
-        TurnOnEveryOutput(options);
-    } else if (arg == "--opaque") {
-        options->opaque = true;
-    } else if (arg == "--list") {
-        options->list = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-        options->quiet = true;
-    } else {
-        return false;
+        return true;
     }
-    return true;
+    if (arg == "--all") {
+        TurnOnEveryOutput(options);
+        return true;
+    }
+    return SetFlag<ExportOptions>(kFlags, arg, options);
 }
 
 }  // namespace
 
-CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error)
+Command ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error)
 {
     *options = ExportOptions{};
-    bool onlyNames = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (onlyNames || arg.empty() || arg[0] != '-' || arg == "-") {
-            options->containers.emplace_back(arg);
-        } else if (arg == "--") {
-            onlyNames = true;
-        } else if (arg == "-h" || arg == "--help") {
-            return CommandLine::kHelp;
-        } else if (arg == "--version") {
-            return CommandLine::kVersion;
-        } else if (TakesValue(arg)) {
-            if (i + 1 >= argc) {
-                *error = std::string(arg) + " needs a value";
-                return CommandLine::kWrong;
-            }
-            if (!TakeValue(arg, argv[++i], options, error)) {
-                return CommandLine::kWrong;
-            }
-        } else if (!TakeSwitch(arg, options)) {
-            *error = "unknown option " + std::string(arg);
-            return CommandLine::kWrong;
-        }
-    }
-    if (options->containers.empty()) {
+    const Command command = ScanCommandLine(argc, argv, OptionSyntax<ExportOptions>{TakesValue, TakeValue, TakeSwitch},
+                                            options, &options->containers, error);
+    if (command == Command::kRun && options->containers.empty()) {
         *error = "no container given";
-        return CommandLine::kWrong;
+        return Command::kWrong;
     }
-    return CommandLine::kRun;
+    return command;
 }
 
 const char* HelpText()

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
 #include "page/atlas_json.h"
 
 struct ExportOptions {
@@ -24,10 +25,8 @@ struct ExportOptions {
     bool quiet = false;
 };
 
-enum class CommandLine { kRun, kHelp, kVersion, kWrong };
-
 // Reads argv; on kWrong, *error says what is wrong with it.
-CommandLine ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error);
+Command ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error);
 
 // The text of --help.
 const char* HelpText();

@@ -4,7 +4,7 @@
 #include <deque>
 #include <set>
 
-#include "common/content_hash.h"
+#include "container/container_hash.h"
 #include "frames/option_tables.h"
 #include "import/input/found_edits.h"
 #include "import/output/new_container.h"
@@ -18,18 +18,6 @@ int Refuse(const std::string& item, const std::string& why)
 {
     std::fprintf(stderr, "morvane-import: %s: %s\n", item.c_str(), why.c_str());
     return 1;
-}
-
-uint64_t HashContainer(const ContainerInput& input)
-{
-    constexpr size_t kStep = size_t{4} << 20;
-    ContentHasher hasher;
-    for (size_t at = 0; at < input.bytes.size; at += kStep) {
-        const size_t size = std::min(kStep, input.bytes.size - at);
-        hasher.Add(input.bytes.data + at, size);
-        ReleaseFileBytes(input.bytes, at, size);
-    }
-    return hasher.Value();
 }
 
 // The progress line, while standard error is a terminal and -q is not given.

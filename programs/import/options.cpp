@@ -5,92 +5,56 @@
 
 namespace {
 
-bool ParseThreads(std::string_view text, int* value)
+bool TakesValue(std::string_view arg)
 {
-    if (text.empty() || text.size() > 3) {
+    return arg == "-o" || arg == "--output" || arg == "-j";
+}
+
+// An option with its value; false with the reason in *error.
+bool TakeValue(std::string_view arg, std::string_view value, ImportOptions* options, std::string* error)
+{
+    if (arg == "-j") {
+        return TakeThreadCount(value, &options->threads, error);
+    }
+    if (value.empty()) {
+        *error = "the output is an empty name";
         return false;
     }
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        number = number * 10 + (c - '0');
-    }
-    if (number < 1 || number > 256) {
-        return false;
-    }
-    *value = number;
+    options->output = value;
     return true;
 }
 
-// A switch of the command line; false when `arg` is none.
+constexpr FlagOption<ImportOptions> kFlags[] = {
+    {"--force", &ImportOptions::force},           {"-n", &ImportOptions::dryRun},
+    {"--dry-run", &ImportOptions::dryRun},        {"--keep-going", &ImportOptions::keepGoing},
+    {"--always-write", &ImportOptions::alwaysWrite}, {"-q", &ImportOptions::quiet},
+    {"--quiet", &ImportOptions::quiet},
+};
+
 bool TakeSwitch(std::string_view arg, ImportOptions* options)
 {
-    if (arg == "--force") {
-        options->force = true;
-    } else if (arg == "-n" || arg == "--dry-run") {
-        options->dryRun = true;
-    } else if (arg == "--keep-going") {
-        options->keepGoing = true;
-    } else if (arg == "--always-write") {
-        options->alwaysWrite = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-        options->quiet = true;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-ImportCommand Wrong(std::string* error, std::string text)
-{
-    *error = std::move(text);
-    return ImportCommand::kWrong;
+    return SetFlag<ImportOptions>(kFlags, arg, options);
 }
 
 }  // namespace
 
-ImportCommand ParseImportOptions(int argc, char** argv, ImportOptions* options, std::string* error)
+Command ParseImportOptions(int argc, char** argv, ImportOptions* options, std::string* error)
 {
     *options = ImportOptions{};
     std::vector<std::string> names;
-    bool onlyNames = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (onlyNames || arg.empty() || arg[0] != '-' || arg == "-") {
-            names.emplace_back(arg);
-        } else if (arg == "--") {
-            onlyNames = true;
-        } else if (arg == "-h" || arg == "--help") {
-            return ImportCommand::kHelp;
-        } else if (arg == "--version") {
-            return ImportCommand::kVersion;
-        } else if (arg == "-o" || arg == "--output" || arg == "-j") {
-            if (i + 1 >= argc) {
-                return Wrong(error, std::string(arg) + " needs a value");
-            }
-            const std::string_view value = argv[++i];
-            if (arg == "-j") {
-                if (!ParseThreads(value, &options->threads)) {
-                    return Wrong(error, "-j takes a number of threads from 1 to 256");
-                }
-            } else if (value.empty()) {
-                return Wrong(error, "the output is an empty name");
-            } else {
-                options->output = value;
-            }
-        } else if (!TakeSwitch(arg, options)) {
-            return Wrong(error, "unknown option " + std::string(arg));
-        }
+    const Command command =
+        ScanCommandLine(argc, argv, OptionSyntax<ImportOptions>{TakesValue, TakeValue, TakeSwitch}, options, &names, error);
+    if (command != Command::kRun) {
+        return command;
     }
     if (names.size() != 2) {
-        return Wrong(error, names.size() < 2 ? "it takes a container and an export directory"
-                                             : "too many arguments: it takes a container and an export directory");
+        *error = names.size() < 2 ? "it takes a container and an export directory"
+                                  : "too many arguments: it takes a container and an export directory";
+        return Command::kWrong;
     }
     options->container = names[0];
     options->exportDir = names[1];
-    return ImportCommand::kRun;
+    return Command::kRun;
 }
 
 std::string DefaultImportOutput(const std::string& container)

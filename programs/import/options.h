@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "frontend/command_line.h"
+
 struct ImportOptions {
     std::string container;
     std::string exportDir;
@@ -15,10 +17,8 @@ struct ImportOptions {
     int threads = 0;  // 0: the processors present
 };
 
-enum class ImportCommand { kRun, kHelp, kVersion, kWrong };
-
 // Reads the arguments after the program name; *error says what is wrong.
-ImportCommand ParseImportOptions(int argc, char** argv, ImportOptions* options, std::string* error);
+Command ParseImportOptions(int argc, char** argv, ImportOptions* options, std::string* error);
 
 const char* ImportHelpText();
 

@@ -9,28 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "page/atlas_json.h"
 #include "export/input/container_input.h"
 #include "export/plan/held_frames.h"
 #include "export/output/manifest.h"
+#include "export/options.h"
 #include "export/output/output_dir.h"
 #include "export/problems.h"
 #include "export/progress.h"
+#include "page/atlas_json.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
-struct ExportSettings {
-    int fps = 10;
-    bool animations = true;  // %08x.webp
-    bool gif = false;        // %08x.gif
-    bool atlas = false;      // %08x.atlas.png and %08x.atlas.json
-    bool godot = false;      // sprite_frames.tres
-    bool godot3 = false;     // sprite_frames_godot3.tres
-    bool aseprite = false;   // %08x.aseprite
-    AtlasLayout atlasLayout = AtlasLayout::kArray;
-    bool opaque = false;
-    bool force = false;
-    bool quiet = false;
+struct ExportSettings : ExportChoices {
     int64_t sheetBudget = 0;
     // Largest frame and animation canvas taken, in pixels; the fuzzer
     // lowers it so that its inputs cannot spend their time allocating.

@@ -7,22 +7,26 @@
 #include "frontend/command_line.h"
 #include "page/atlas_json.h"
 
-struct ExportOptions {
-    std::vector<std::string> containers;
-    std::string output;  // -o DIR; empty: named after each container
+// What the command line asks of every container's export.
+struct ExportChoices {
     int fps = 10;
-    int threads = 0;  // 0: the processors present
-    bool force = false;
-    bool animations = true;
-    bool gif = false;
-    bool atlas = false;
-    bool godot = false;     // sprite_frames.tres
-    bool godot3 = false;    // sprite_frames_godot3.tres
-    bool aseprite = false;  // %08x.aseprite
+    bool animations = true;  // %08x.webp
+    bool gif = false;        // %08x.gif
+    bool atlas = false;      // %08x.atlas.png and %08x.atlas.json
+    bool godot = false;      // sprite_frames.tres
+    bool godot3 = false;     // sprite_frames_godot3.tres
+    bool aseprite = false;   // %08x.aseprite
     AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
-    bool list = false;
+    bool force = false;
     bool quiet = false;
+};
+
+struct ExportOptions : ExportChoices {
+    std::vector<std::string> containers;
+    std::string output;  // -o DIR; empty: named after each container
+    int threads = 0;     // 0: the processors present
+    bool list = false;
 };
 
 // Reads argv; on kWrong, *error says what is wrong with it.

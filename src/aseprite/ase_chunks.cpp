@@ -48,44 +48,40 @@ bool ReadCelPixels(AseCursor* cursor, bool compressed, size_t bytes, AseCel* cel
     return true;
 }
 
+// The next `count` bytes, passed; null, the cursor failed, when fewer remain.
+const unsigned char* TakeAseBytes(AseCursor* cursor, size_t count)
+{
+    if (!cursor->Has(count)) {
+        cursor->failed = true;
+        return nullptr;
+    }
+    cursor->at += count;
+    return cursor->data + cursor->at - count;
+}
+
 }  // namespace
 
 uint8_t ReadAseByte(AseCursor* cursor)
 {
-    if (!cursor->Has(1)) {
-        cursor->failed = true;
-        return 0;
-    }
-    return cursor->data[cursor->at++];
+    const unsigned char* field = TakeAseBytes(cursor, 1);
+    return field == nullptr ? 0 : field[0];
 }
 
 uint16_t ReadAseWord(AseCursor* cursor)
 {
-    if (!cursor->Has(2)) {
-        cursor->failed = true;
-        return 0;
-    }
-    cursor->at += 2;
-    return ReadLe16(cursor->data + cursor->at - 2);
+    const unsigned char* field = TakeAseBytes(cursor, 2);
+    return field == nullptr ? 0 : ReadLe16(field);
 }
 
 uint32_t ReadAseDword(AseCursor* cursor)
 {
-    if (!cursor->Has(4)) {
-        cursor->failed = true;
-        return 0;
-    }
-    cursor->at += 4;
-    return ReadLe32(cursor->data + cursor->at - 4);
+    const unsigned char* field = TakeAseBytes(cursor, 4);
+    return field == nullptr ? 0 : ReadLe32(field);
 }
 
 void SkipAseBytes(AseCursor* cursor, size_t count)
 {
-    if (!cursor->Has(count)) {
-        cursor->failed = true;
-        return;
-    }
-    cursor->at += count;
+    TakeAseBytes(cursor, count);
 }
 
 std::string ReadAseString(AseCursor* cursor)

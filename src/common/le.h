@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 inline uint16_t ReadLe16(const unsigned char* bytes)
 {
@@ -33,4 +34,17 @@ inline void WriteLe32(unsigned char* bytes, uint32_t value)
     bytes[1] = static_cast<unsigned char>((value >> 8) & 0xffu);
     bytes[2] = static_cast<unsigned char>((value >> 16) & 0xffu);
     bytes[3] = static_cast<unsigned char>(value >> 24);
+}
+
+// The field added at the end of bytes being written.
+inline void AppendLe16(std::vector<unsigned char>* out, uint16_t value)
+{
+    out->resize(out->size() + 2);
+    WriteLe16(out->data() + out->size() - 2, value);
+}
+
+inline void AppendLe32(std::vector<unsigned char>* out, uint32_t value)
+{
+    out->resize(out->size() + 4);
+    WriteLe32(out->data() + out->size() - 4, value);
 }

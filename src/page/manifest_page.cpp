@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "page/manifest_fields.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -29,26 +31,10 @@ bool WholeNumber(const Json& object, const char* key, uint64_t min, uint64_t max
     return true;
 }
 
-// Keeps, of an object's fields, those that the page reads, so that the
-// parsed manifest of a large export stays small: the manifest's own at depth
-// 1, an animation's at depth 3 and a frame's at depth 5.
-bool KeepPageFields(int depth, Json::parse_event_t event, Json& parsed)
-{
-    if (event != Json::parse_event_t::key) {
-        return true;
-    }
-    const std::string& key = parsed.get_ref<const std::string&>();
-    switch (depth) {
-    case 1:
-        return key == "program" || key == "container" || key == "fps" || key == "animations";
-    case 3:
-        return key == "number" || key == "webp" || key == "frames";
-    case 5:
-        return key == "number" || key == "name" || key == "width" || key == "height";
-    default:
-        return true;
-    }
-}
+// The fields that the page reads.
+constexpr std::string_view kManifestKeys[] = {"program", "container", "fps", "animations"};
+constexpr std::string_view kAnimationKeys[] = {"number", "webp", "frames"};
+constexpr std::string_view kFrameKeys[] = {"number", "name", "width", "height"};
 
 std::string NotWholeNumber(const std::string& where, const char* key, uint64_t min, uint64_t max)
 {
@@ -123,9 +109,7 @@ bool ReadAnimation(const Json& item, const std::string& where, PageAnimation* an
 
 ManifestRead ReadManifestPage(std::string_view json, PageContent* content, std::string* error)
 {
-    // Parsing reports a fault as a discarded value, never as an exception;
-    // fields the page does not read are dropped as they are parsed.
-    const Json manifest = Json::parse(json.begin(), json.end(), KeepPageFields, false);
+    const Json manifest = ParseManifestKeeping(json, ManifestKeys{kManifestKeys, kAnimationKeys, kFrameKeys});
     if (manifest.is_discarded() || !manifest.is_object()) {
         return ManifestRead::kNotExport;
     }

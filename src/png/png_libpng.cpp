@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "png/png_decode.h"
+#include "png/png_memory_input.h"
 #include "png/png_way.h"
 
 namespace {
@@ -36,10 +36,8 @@ struct FreeDeleter {
 }  // namespace
 
 struct PngLibpngWay {
-    FILE* file = nullptr;                 // the stream read, or
-    const unsigned char* data = nullptr;  // the bytes read
-    size_t size = 0;
-    size_t at = 0;
+    FILE* file = nullptr;   // the stream read, or
+    PngMemoryInput memory;  // the bytes read
     png_structp png = nullptr;
     png_infop info = nullptr;
     char message[256] = "";  // the reason of the last failure
@@ -85,16 +83,6 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
     }
 }
 
-void ReadFromMemory(png_structp png, png_bytep data, size_t length)
-{
-    PngLibpngWay* way = static_cast<PngLibpngWay*>(png_get_io_ptr(png));
-    if (way->size - way->at < length) {
-        png_error(png, "file ends early");
-    }
-    std::memcpy(data, way->data + way->at, length);
-    way->at += length;
-}
-
 // Reads the chunks up to the image data and sets the transforms that turn
 // every PNG into rows of 8-bit RGB or RGBA.
 bool ReadHeader(PngLibpngWay* way)
@@ -104,7 +92,11 @@ bool ReadHeader(PngLibpngWay* way)
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_set_read_fn(png, way, way->file ? ReadFromFile : ReadFromMemory);
+    if (way->file != nullptr) {
+        png_set_read_fn(png, way, ReadFromFile);
+    } else {
+        png_set_read_fn(png, &way->memory, ReadPngMemory);
+    }
     png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     png_set_chunk_malloc_max(png, kPngMaxChunkBytes);
     png_set_chunk_cache_max(png, kMaxCachedChunks);
@@ -243,8 +235,7 @@ bool StartLibpng(FILE* file, PngRows* rows, std::string* error)
 bool StartLibpng(const unsigned char* data, size_t size, PngRows* rows, std::string* error)
 {
     std::unique_ptr<PngLibpngWay, PngWayRelease> way(std::make_unique<PngLibpngWay>().release());
-    way->data = data;
-    way->size = size;
+    way->memory = PngMemoryInput{data, size, 0};
     return StartWay(std::move(way), rows, error);
 }
 

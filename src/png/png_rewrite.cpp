@@ -13,15 +13,14 @@
 #include <unordered_map>
 
 #include "png/png_decode.h"
+#include "png/png_memory_input.h"
 
 namespace {
 
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{64} << 20;
 
 struct RewriteState {
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
+    PngMemoryInput input;
     png_structp read = nullptr;
     png_infop readInfo = nullptr;
     png_structp write = nullptr;
@@ -31,7 +30,7 @@ struct RewriteState {
 
     RewriteState(const RewriteState&) = delete;
     RewriteState& operator=(const RewriteState&) = delete;
-    RewriteState(const unsigned char* bytes, size_t length) : data(bytes), size(length) {}
+    RewriteState(const unsigned char* bytes, size_t length) : input{bytes, length, 0} {}
     ~RewriteState()
     {
         if (read != nullptr) {
@@ -52,16 +51,6 @@ struct RewriteState {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-void ReadBytes(png_structp png, png_bytep data, size_t length)
-{
-    RewriteState* state = static_cast<RewriteState*>(png_get_io_ptr(png));
-    if (state->size - state->at < length) {
-        png_error(png, "file ends early");
-    }
-    std::memcpy(data, state->data + state->at, length);
-    state->at += length;
-}
-
 void WriteBytes(png_structp png, png_bytep data, size_t length)
 {
     RewriteState* state = static_cast<RewriteState*>(png_get_io_ptr(png));
@@ -81,7 +70,7 @@ bool ReadStored(RewriteState* state)
     if (setjmp(png_jmpbuf(state->read))) {
         return false;
     }
-    png_set_read_fn(state->read, state, ReadBytes);
+    png_set_read_fn(state->read, &state->input, ReadPngMemory);
     png_set_user_limits(state->read, kPngMaxSide, kPngMaxSide);
     png_set_chunk_malloc_max(state->read, kMaxChunkBytes);
     png_read_info(state->read, state->readInfo);

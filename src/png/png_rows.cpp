@@ -56,42 +56,52 @@ void UnfilterUp(unsigned char* row, const unsigned char* previous, size_t stride
     }
 }
 
-// Sub is a running sum along the row: within a vector of four pixels the sums
-// take two shifted adds, then the last pixel of the vector before is added.
-void UnfilterSub4(unsigned char* row, size_t stride)
+// x moved up by `Pixels` pixels of `Bpp` bytes, zeros coming in below.
+template <size_t Bpp, size_t Pixels>
+Bytes16 ShiftUp(Bytes16 x)
 {
     const Bytes16 zero{};
-    Bytes16 carry{};
-    size_t i = 0;
-    for (; i + 16 <= stride; i += 16) {
-        Bytes16 x = Load16(row + i);
-        x += __builtin_shufflevector(zero, x, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
-        x += __builtin_shufflevector(zero, x, 0, 0, 0, 0, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23);
-        x += carry;
-        Store16(row + i, x);
-        carry = __builtin_shufflevector(x, x, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
-    }
-    for (i = i == 0 ? 4 : i; i < stride; ++i) {
-        row[i] = static_cast<unsigned char>(row[i] + row[i - 4]);
+    if constexpr (Bpp == 4 && Pixels == 1) {
+        return __builtin_shufflevector(zero, x, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+    } else if constexpr (Bpp == 4) {
+        return __builtin_shufflevector(zero, x, 0, 0, 0, 0, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23);
+    } else if constexpr (Pixels == 1) {
+        return __builtin_shufflevector(zero, x, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28);
+    } else {
+        return __builtin_shufflevector(zero, x, 0, 0, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25);
     }
 }
 
-// Three-byte pixels: four of them (12 bytes) per step, read as 16.
-void UnfilterSub3(unsigned char* row, size_t stride)
+// The fourth pixel of x in every place.
+template <size_t Bpp>
+Bytes16 FourthPixelEverywhere(Bytes16 x)
 {
-    const Bytes16 zero{};
+    if constexpr (Bpp == 4) {
+        return __builtin_shufflevector(x, x, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    } else {
+        return __builtin_shufflevector(x, x, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9);
+    }
+}
+
+// Sub is a running sum along the row: within a vector of four pixels the sums
+// take two shifted adds, then the last pixel of the vector before is added.
+// Three-byte pixels: four of them (12 bytes) per step, read as 16.
+template <size_t Bpp>
+void UnfilterSub(unsigned char* row, size_t stride)
+{
+    constexpr size_t kStep = 4 * Bpp;
     Bytes16 carry{};
     size_t i = 0;
-    for (; i + 16 <= stride; i += 12) {
+    for (; i + 16 <= stride; i += kStep) {
         Bytes16 x = Load16(row + i);
-        x += __builtin_shufflevector(zero, x, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28);
-        x += __builtin_shufflevector(zero, x, 0, 0, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25);
+        x += ShiftUp<Bpp, 1>(x);
+        x += ShiftUp<Bpp, 2>(x);
         x += carry;
-        std::memcpy(row + i, &x, 12);
-        carry = __builtin_shufflevector(x, x, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9);
+        std::memcpy(row + i, &x, kStep);
+        carry = FourthPixelEverywhere<Bpp>(x);
     }
-    for (i = i == 0 ? 3 : i; i < stride; ++i) {
-        row[i] = static_cast<unsigned char>(row[i] + row[i - 3]);
+    for (i = i == 0 ? Bpp : i; i < stride; ++i) {
+        row[i] = static_cast<unsigned char>(row[i] + row[i - Bpp]);
     }
 }
 
@@ -152,7 +162,7 @@ bool UnfilterRow(unsigned filter, unsigned char* row, const unsigned char* previ
     case 0:
         return true;
     case 1:
-        bpp == 4 ? UnfilterSub4(row, stride) : UnfilterSub3(row, stride);
+        bpp == 4 ? UnfilterSub<4>(row, stride) : UnfilterSub<3>(row, stride);
         return true;
     case 2:
         UnfilterUp(row, previous, stride);

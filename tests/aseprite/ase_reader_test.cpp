@@ -19,55 +19,45 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void Word(Bytes* out, uint16_t value)
-{
-    out->resize(out->size() + 2);
-    WriteLe16(out->data() + out->size() - 2, value);
-}
-
-void Dword(Bytes* out, uint32_t value)
-{
-    out->resize(out->size() + 4);
-    WriteLe32(out->data() + out->size() - 4, value);
-}
-
 void Text(Bytes* out, const std::string& text)
 {
-    Word(out, static_cast<uint16_t>(text.size()));
+    AppendLe16(out, static_cast<uint16_t>(text.size()));
     out->insert(out->end(), text.begin(), text.end());
 }
 
 Bytes Chunk(uint16_t type, const Bytes& data)
 {
     Bytes chunk;
-    Dword(&chunk, static_cast<uint32_t>(data.size() + 6));
-    Word(&chunk, type);
+    AppendLe32(&chunk, static_cast<uint32_t>(data.size() + 6));
+    AppendLe16(&chunk, type);
     chunk.insert(chunk.end(), data.begin(), data.end());
     return chunk;
 }
 
+// The file and each frame: a head of `head` bytes that begins with the whole
+// size, the magic number and the count of the parts that follow it.
+Bytes Block(size_t head, uint16_t magic, const std::vector<Bytes>& parts)
+{
+    Bytes block(head, 0);
+    for (const Bytes& part : parts) {
+        block.insert(block.end(), part.begin(), part.end());
+    }
+    WriteLe32(block.data(), static_cast<uint32_t>(block.size()));
+    WriteLe16(block.data() + 4, magic);
+    WriteLe16(block.data() + 6, static_cast<uint16_t>(parts.size()));
+    return block;
+}
+
 Bytes Frame(uint16_t duration, const std::vector<Bytes>& chunks)
 {
-    Bytes frame(16, 0);
-    for (const Bytes& chunk : chunks) {
-        frame.insert(frame.end(), chunk.begin(), chunk.end());
-    }
-    WriteLe32(frame.data(), static_cast<uint32_t>(frame.size()));
-    WriteLe16(frame.data() + 4, 0xF1FA);
-    WriteLe16(frame.data() + 6, static_cast<uint16_t>(chunks.size()));
+    Bytes frame = Block(16, 0xF1FA, chunks);
     WriteLe16(frame.data() + 8, duration);
     return frame;
 }
 
 Bytes File(uint16_t width, uint16_t height, const std::vector<Bytes>& frames)
 {
-    Bytes file(128, 0);
-    for (const Bytes& frame : frames) {
-        file.insert(file.end(), frame.begin(), frame.end());
-    }
-    WriteLe32(file.data(), static_cast<uint32_t>(file.size()));
-    WriteLe16(file.data() + 4, 0xA5E0);
-    WriteLe16(file.data() + 6, static_cast<uint16_t>(frames.size()));
+    Bytes file = Block(128, 0xA5E0, frames);
     WriteLe16(file.data() + 8, width);
     WriteLe16(file.data() + 10, height);
     WriteLe16(file.data() + 12, 32);
@@ -77,11 +67,11 @@ Bytes File(uint16_t width, uint16_t height, const std::vector<Bytes>& frames)
 Bytes Layer(const std::string& name)
 {
     Bytes data;
-    Word(&data, 3);
-    Word(&data, 0);
-    Word(&data, 0);
-    Dword(&data, 0);
-    Word(&data, 0);
+    AppendLe16(&data, 3);
+    AppendLe16(&data, 0);
+    AppendLe16(&data, 0);
+    AppendLe32(&data, 0);
+    AppendLe16(&data, 0);
     data.push_back(200);
     data.resize(data.size() + 3, 0);
     Text(&data, name);
@@ -91,11 +81,11 @@ Bytes Layer(const std::string& name)
 Bytes CelHead(int16_t x, int16_t y, uint16_t type)
 {
     Bytes data;
-    Word(&data, 0);
-    Word(&data, static_cast<uint16_t>(x));
-    Word(&data, static_cast<uint16_t>(y));
+    AppendLe16(&data, 0);
+    AppendLe16(&data, static_cast<uint16_t>(x));
+    AppendLe16(&data, static_cast<uint16_t>(y));
     data.push_back(255);
-    Word(&data, type);
+    AppendLe16(&data, type);
     data.resize(data.size() + 7, 0);
     return data;
 }
@@ -104,8 +94,8 @@ Bytes CelHead(int16_t x, int16_t y, uint16_t type)
 Bytes ImageCel(int16_t x, int16_t y, uint16_t width, uint16_t height, const Bytes& rgba)
 {
     Bytes data = CelHead(x, y, 2);
-    Word(&data, width);
-    Word(&data, height);
+    AppendLe16(&data, width);
+    AppendLe16(&data, height);
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
     Bytes packed(libdeflate_zlib_compress_bound(compressor, rgba.size()));
     packed.resize(libdeflate_zlib_compress(compressor, rgba.data(), rgba.size(), packed.data(), packed.size()));
@@ -117,19 +107,19 @@ Bytes ImageCel(int16_t x, int16_t y, uint16_t width, uint16_t height, const Byte
 Bytes LinkedCel(uint16_t frame)
 {
     Bytes data = CelHead(0, 0, 1);
-    Word(&data, frame);
+    AppendLe16(&data, frame);
     return Chunk(0x2005, data);
 }
 
 Bytes Tags(const std::string& name, uint16_t from, uint16_t to)
 {
     Bytes data;
-    Word(&data, 1);
+    AppendLe16(&data, 1);
     data.resize(data.size() + 8, 0);
-    Word(&data, from);
-    Word(&data, to);
+    AppendLe16(&data, from);
+    AppendLe16(&data, to);
     data.push_back(2);
-    Word(&data, 3);
+    AppendLe16(&data, 3);
     data.resize(data.size() + 10, 0);
     Text(&data, name);
     return Chunk(0x2018, data);
@@ -221,9 +211,11 @@ TEST(AseReader, LinksThatDoNotLeadBackShowNothing)
     AseFile read;
     std::string error;
     ASSERT_TRUE(ReadAseFile(file.data(), file.size(), 100, &read, &error)) << error;
-    EXPECT_EQ(ShownCel(read, 0, 0), nullptr);
-    EXPECT_EQ(ShownCel(read, 1, 0), nullptr);
-    EXPECT_EQ(ShownCel(read, 7, 0), nullptr);
+    // A cel linked to its own frame, one linked to a frame past the last,
+    // and a frame the file does not have.
+    for (size_t frame : {0, 1, 7}) {
+        EXPECT_EQ(ShownCel(read, frame, 0), nullptr) << frame;
+    }
 }
 
 // A cel put back in place on the frame, clipped where it reaches past it.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 constexpr int kCallSeconds = 30;
@@ -52,20 +54,10 @@ std::string DecodeBase64(const std::string& text)
     return bytes;
 }
 
+// `text` as a JSON string, as DevTools reads its parameters.
 std::string JsonString(const std::string& text)
 {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '\n') {
-            quoted += "\\n";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace

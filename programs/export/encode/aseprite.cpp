@@ -10,18 +10,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void PutWord(Bytes* out, uint16_t value)
-{
-    out->resize(out->size() + 2);
-    WriteLe16(out->data() + out->size() - 2, value);
-}
-
-void PutDword(Bytes* out, uint32_t value)
-{
-    out->resize(out->size() + 4);
-    WriteLe32(out->data() + out->size() - 4, value);
-}
-
 void PutZeros(Bytes* out, size_t count)
 {
     out->resize(out->size() + count, 0);
@@ -34,7 +22,7 @@ void PutString(Bytes* out, const std::string& text)
     while (length < text.size() && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
         --length;
     }
-    PutWord(out, static_cast<uint16_t>(length));
+    AppendLe16(out, static_cast<uint16_t>(length));
     out->insert(out->end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
@@ -42,8 +30,8 @@ void PutString(Bytes* out, const std::string& text)
 size_t StartChunk(Bytes* out, uint16_t type)
 {
     const size_t at = out->size();
-    PutDword(out, 0);
-    PutWord(out, type);
+    AppendLe32(out, 0);
+    AppendLe16(out, type);
     return at;
 }
 
@@ -57,19 +45,19 @@ void EndChunk(Bytes* out, size_t at)
 void PutFirstFrameChunks(Bytes* out, const std::string& name)
 {
     const size_t layer = StartChunk(out, kAseLayerChunk);
-    PutWord(out, 1 | 2);  // visible, editable
-    PutWord(out, 0);      // an image layer
-    PutWord(out, 0);      // at the top level
+    AppendLe16(out, 1 | 2);  // visible, editable
+    AppendLe16(out, 0);      // an image layer
+    AppendLe16(out, 0);      // at the top level
     PutZeros(out, 4);     // the default width and height, which mean nothing
-    PutWord(out, 0);      // blended normally
+    AppendLe16(out, 0);      // blended normally
     out->push_back(255);  // opaque
     PutZeros(out, 3);
     PutString(out, name);
     EndChunk(out, layer);
     const size_t profile = StartChunk(out, kAseColorProfileChunk);
-    PutWord(out, 1);  // sRGB
-    PutWord(out, 0);
-    PutDword(out, 0);
+    AppendLe16(out, 1);  // sRGB
+    AppendLe16(out, 0);
+    AppendLe32(out, 0);
     PutZeros(out, 8);
     EndChunk(out, profile);
 }
@@ -77,12 +65,12 @@ void PutFirstFrameChunks(Bytes* out, const std::string& name)
 void PutTagsChunk(Bytes* out, uint16_t frames, const std::string& name)
 {
     const size_t tags = StartChunk(out, kAseTagsChunk);
-    PutWord(out, 1);
+    AppendLe16(out, 1);
     PutZeros(out, 8);
-    PutWord(out, 0);
-    PutWord(out, static_cast<uint16_t>(frames - 1));
+    AppendLe16(out, 0);
+    AppendLe16(out, static_cast<uint16_t>(frames - 1));
     out->push_back(0);  // forward
-    PutWord(out, 0);    // repeated without end
+    AppendLe16(out, 0);    // repeated without end
     PutZeros(out, 6 + 3 + 1);
     PutString(out, name);
     EndChunk(out, tags);
@@ -90,16 +78,16 @@ void PutTagsChunk(Bytes* out, uint16_t frames, const std::string& name)
 
 void PutHeader(Bytes* out, const AsepriteWriter& writer, uint32_t fileSize)
 {
-    PutDword(out, fileSize);
-    PutWord(out, kAseMagic);
-    PutWord(out, static_cast<uint16_t>(writer.frames.size()));
-    PutWord(out, static_cast<uint16_t>(writer.width));
-    PutWord(out, static_cast<uint16_t>(writer.height));
-    PutWord(out, 32);
-    PutDword(out, 1);  // the layer's opacity holds
-    PutWord(out, writer.milliseconds);
+    AppendLe32(out, fileSize);
+    AppendLe16(out, kAseMagic);
+    AppendLe16(out, static_cast<uint16_t>(writer.frames.size()));
+    AppendLe16(out, static_cast<uint16_t>(writer.width));
+    AppendLe16(out, static_cast<uint16_t>(writer.height));
+    AppendLe16(out, 32);
+    AppendLe32(out, 1);  // the layer's opacity holds
+    AppendLe16(out, writer.milliseconds);
     PutZeros(out, 4 + 4 + 1 + 3);
-    PutWord(out, 0);     // colours: an RGBA sprite needs no palette
+    AppendLe16(out, 0);     // colours: an RGBA sprite needs no palette
     out->push_back(1);   // square pixels
     out->push_back(1);
     PutZeros(out, kAseHeaderSize - out->size());  // no grid, and room for later fields
@@ -143,13 +131,13 @@ bool AddAsepriteFrame(AsepriteWriter* writer, const unsigned char* rgba, uint32_
         return true;
     }
     const size_t cel = StartChunk(&frame, kAseCelChunk);
-    PutWord(&frame, 0);                   // the one layer
+    AppendLe16(&frame, 0);                   // the one layer
     PutZeros(&frame, 4);                  // at (0, 0)
     frame.push_back(255);                 // opaque
-    PutWord(&frame, kAseCompressedCel);
+    AppendLe16(&frame, kAseCompressedCel);
     PutZeros(&frame, 2 + 5);              // the z-index, reserved
-    PutWord(&frame, static_cast<uint16_t>(width));
-    PutWord(&frame, static_cast<uint16_t>(height));
+    AppendLe16(&frame, static_cast<uint16_t>(width));
+    AppendLe16(&frame, static_cast<uint16_t>(height));
     // The stream is made in the writer's buffer and copied out, so that each
     // frame keeps only its compressed bytes.
     const size_t pixels = size_t{4} * width * height;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "page/manifest_fields.h"
 #include "platform/mapped_file.h"
 
 namespace {
@@ -103,28 +104,10 @@ void ReadSheets(const Json& sheets, ExportManifest* manifest)
     }
 }
 
-// Keeps, of an object's fields, those that the import reads, so that the
-// parsed manifest of a large export stays small: the manifest's own at depth
-// 1, a sheet's and an animation's at depth 3 and a frame's at depth 5.
-bool KeepImportFields(int depth, Json::parse_event_t event, Json& parsed)
-{
-    if (event != Json::parse_event_t::key) {
-        return true;
-    }
-    const std::string& key = parsed.get_ref<const std::string&>();
-    switch (depth) {
-    case 1:
-        return key == "container_size" || key == "container_xxh3" || key == "opaque" || key == "sheets" ||
-               key == "animations";
-    case 3:
-        return key == "id" || key == "file" || key == "number" || key == "atlas" || key == "aseprite" ||
-               key == "frames";
-    case 5:
-        return key == "number" || key == "name" || key == "width" || key == "height" || key == "rgba_xxh3";
-    default:
-        return true;
-    }
-}
+// The fields that the import reads.
+constexpr std::string_view kManifestKeys[] = {"container_size", "container_xxh3", "opaque", "sheets", "animations"};
+constexpr std::string_view kItemKeys[] = {"id", "file", "number", "atlas", "aseprite", "frames"};
+constexpr std::string_view kFrameKeys[] = {"number", "name", "width", "height", "rgba_xxh3"};
 
 }  // namespace
 
@@ -153,8 +136,8 @@ ManifestStatus ReadExportManifest(const std::string& path, ExportManifest* manif
         *error = "cannot read its manifest.json";
         return ManifestStatus::kUnreadable;
     }
-    const char* text = reinterpret_cast<const char*>(file.data);
-    const Json json = Json::parse(text, text + file.size, KeepImportFields, false);
+    const Json json = ParseManifestKeeping(std::string_view(reinterpret_cast<const char*>(file.data), file.size),
+                                           ManifestKeys{kManifestKeys, kItemKeys, kFrameKeys});
     if (json.is_discarded() || !json.is_object() || !json.contains("animations")) {
         *error = "its manifest.json is not the manifest of an export";
         return ManifestStatus::kUnreadable;

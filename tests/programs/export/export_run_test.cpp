@@ -10,6 +10,7 @@
 
 #include "common/content_hash.h"
 #include "export/export_run.h"
+#include "support/counting_sheet.h"
 #include "support/png_read.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
@@ -18,22 +19,10 @@
 
 namespace {
 
-// An 8-bit RGBA sheet whose every pixel differs: (x, y) is
-// (16x + 1, 16y + 1, x + y, 100 + 10x).
-PngLayout CountingSheet(int width, int height)
+// Alpha rising from 100 by 10 a column, so that no pixel is opaque.
+unsigned char RisingAlpha(int x)
 {
-    PngLayout layout;
-    layout.width = width;
-    layout.height = height;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char pixel[4] = {static_cast<unsigned char>(16 * x + 1),
-                                            static_cast<unsigned char>(16 * y + 1), static_cast<unsigned char>(x + y),
-                                            static_cast<unsigned char>(100 + 10 * x)};
-            layout.rows.insert(layout.rows.end(), pixel, pixel + 4);
-        }
-    }
-    return layout;
+    return static_cast<unsigned char>(100 + 10 * x);
 }
 
 // What a frame must hold: each piece copied whole where it lies inside both
@@ -107,7 +96,7 @@ Pixels OnCanvas(const Pixels& frame, int width, int height, int canvasWidth, int
 // two frames, two frames no animation holds, one sheetless, one frame no
 // index entry holds and one that lands on a taken place.
 struct SpriteFixture {
-    PngLayout sheet = CountingSheet(4, 4);
+    PngLayout sheet = CountingSheet(4, 4, RisingAlpha);
     FrameRecord walk0{"walk0", 3, 3, {{-1, 0, 0, 0, 3, 2}, {1, 1, 2, 2, 4, 4}, {0, 0, 3, 3, 1, 1}}};
     FrameRecord walk1{"walk1", 2, 2, {{0, 0, 1, 1, 2, 2}}};
     FrameRecord lostA{"lost_a", 2, 1, {{0, 0, 3, 0, 2, 1}}};
@@ -338,7 +327,7 @@ TEST(Export, OpaqueCompositesOverBlack)
 // its right half transparent, half-transparent and opaque by turns.
 struct OverlapFixture {
     PngLayout sheet = [] {
-        PngLayout layout = CountingSheet(8, 4);
+        PngLayout layout = CountingSheet(8, 4, RisingAlpha);
         const unsigned char alphas[4] = {0, 128, 255, 1};
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 8; ++x) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/extraction_listing.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
 
@@ -153,9 +154,7 @@ TEST(ExtractorRun, MissingRecordEndsTheRun)
     ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
     ToolResult run = RunExtractor(dir.path(), {"c.bin"});
     EXPECT_EQ(run.out,
-              "Records list:\n"
-              "ID: 0x00000002 Offset: 0x00000038 Size: 0x00000310\n"
-              "ID: 0x00000007 Offset: 0x00000364 Size: 0x00000001\n"
+              RecordsListing({{2, 0x310}, {7, 1}}) +
               "Files list:\n"
               "ID: 0x00000007 Name: a.txt\n"
               "ID: 0x00000009 Name: b.txt\n"
@@ -256,12 +255,7 @@ TEST(ExtractorRun, ADirectoryCutShortReadsItsMissingBytesAsZero)
         AppendRecord(&bytes, 2, directory);
         ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
         ToolResult run = RunExtractor(dir.path(), {"c.bin"});
-        EXPECT_EQ(run.out,
-                  "Records list:\n"
-                  "ID: 0x00000007 Offset: 0x00000038 Size: 0x00000005\n"
-                  "ID: 0x00000002 Offset: 0x00000059 Size: 0x00000106\n"
-                  "Files list:\n"
-                  "ID: 0x00000007 Name: a.txt\n");
+        EXPECT_EQ(run.out, RecordsListing({{7, 5}, {2, 0x106}}) + "Files list:\nID: 0x00000007 Name: a.txt\n");
         EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(ReadFileText(dir.File("a.txt")), "seven");

@@ -12,6 +12,7 @@
 #include "aseprite/ase_reader.h"
 #include "export/encode/aseprite.h"
 #include "support/container_records.h"
+#include "support/counting_sheet.h"
 #include "support/png_read.h"
 #include "support/tool_runner.h"
 #include "writer/container_writer.h"
@@ -23,19 +24,9 @@ namespace {
 constexpr uint32_t kSheet = 0x10;
 constexpr uint32_t kReadme = 0x11;
 
-PngLayout CountingSheet(int width, int height)
+unsigned char Opaque(int)
 {
-    PngLayout layout;
-    layout.width = width;
-    layout.height = height;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char pixel[4] = {static_cast<unsigned char>(16 * x + 1), static_cast<unsigned char>(16 * y + 1),
-                                            static_cast<unsigned char>(x + y), 255};
-            layout.rows.insert(layout.rows.end(), pixel, pixel + 4);
-        }
-    }
-    return layout;
+    return 255;
 }
 
 // Sheet 0x10 of 4x4; "a" the whole sheet (animation 0), "b" its top left
@@ -46,7 +37,7 @@ Bytes FixtureContainer()
     const FrameRecord a{"a", 4, 4, {{0, 0, 0, 0, 4, 4}}};
     const FrameRecord b{"b", 2, 2, {{0, 0, 0, 0, 2, 2}}};
     const FrameRecord c{"c", 3, 3, {{0, 0, 0, 0, 2, 2}}};
-    return BuildContainer({{"sheet.png", PngFromLayout(CountingSheet(4, 4))},
+    return BuildContainer({{"sheet.png", PngFromLayout(CountingSheet(4, 4, Opaque))},
                            {"readme.txt", BytesOf("old\n")},
                            {"-INDEX.OPT", IndexOpt({{kSheet, "a"}, {kSheet, "b"}, {kSheet, "c"}})},
                            {"-ANIMS.OPT", AnimsOpt({{"a"}, {"b"}, {"c"}})},
@@ -133,7 +124,9 @@ std::vector<ProblemCase> ProblemCases()
          [](const TempDir& dir) { WriteFileText(dir.File("exp/00000001/00000000.png"), "not a picture"); },
          {"morvane-import: 00000001/00000000.png: the PNG does not decode: "}},
         {"sheet_file_of_the_wrong_size",
-         [](const TempDir& dir) { WriteBytes(dir.File("exp/sheets/00000010.png"), PngFromLayout(CountingSheet(2, 4))); },
+         [](const TempDir& dir) {
+             WriteBytes(dir.File("exp/sheets/00000010.png"), PngFromLayout(CountingSheet(2, 4, Opaque)));
+         },
          {"morvane-import: sheets/00000010.png: the sheet file is 2x4, the sheet 4x4"}},
         {"changed_pixels_outside_every_piece",
          [](const TempDir& dir) { EditFrame(dir, "00000002/00000000.png", 3, 3, 2, 1, 9); },
@@ -148,7 +141,7 @@ std::vector<ProblemCase> ProblemCases()
         {"conflict_of_a_frame_and_the_sheet_file",
          [](const TempDir& dir) {
              EditFrame(dir, "00000001/00000000.png", 2, 2, 0, 0, 60);
-             PngLayout sheet = CountingSheet(4, 4);
+             PngLayout sheet = CountingSheet(4, 4, Opaque);
              sheet.rows[0] = 61;
              WriteBytes(dir.File("exp/sheets/00000010.png"), PngFromLayout(sheet));
          },
@@ -320,7 +313,7 @@ TEST(ImportFiles, AReplacedSheetFileBecomesTheRecordAsItIs)
     const Bytes original = FixtureContainer();
     WriteBytes(dir.File("box.dat"), original);
     ASSERT_EQ(RunExport(dir.path(), {"-q", "--no-animations", "-o", "exp", "box.dat"}).status, 0);
-    PngLayout sheet = CountingSheet(4, 4);
+    PngLayout sheet = CountingSheet(4, 4, Opaque);
     sheet.colourType = 2;
     sheet.rows.clear();
     for (int i = 0; i < 16; ++i) {

@@ -1,0 +1,38 @@
+#include "page/manifest_fields.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool Holds(std::span<const std::string_view> keys, const std::string& key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+Json ParseManifestKeeping(std::string_view text, const ManifestKeys& keys)
+{
+    // The manifest's own fields are at depth 1, an item's of its lists at
+    // depth 3, a frame's of an animation at depth 5.
+    const auto keep = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event != Json::parse_event_t::key) {
+            return true;
+        }
+        const std::string& key = parsed.get_ref<const std::string&>();
+        switch (depth) {
+        case 1:
+            return Holds(keys.manifest, key);
+        case 3:
+            return Holds(keys.items, key);
+        case 5:
+            return Holds(keys.frames, key);
+        default:
+            return true;
+        }
+    };
+    return Json::parse(text.begin(), text.end(), keep, false);
+}

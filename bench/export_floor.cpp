@@ -79,7 +79,7 @@ bool PlanFloor(const ContainerInput& input, Floor* floor)
         floor->tasks.push_back(FloorTask{false, id});
     }
     floor->unfinished = floor->tasks.size();
-    return problems.list.empty();
+    return problems.empty();
 }
 
 // Decodes the sheet, cuts its frames and compresses each; the animations

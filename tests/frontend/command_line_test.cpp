@@ -59,7 +59,7 @@ struct ScanCase {
     std::string error;
 };
 
-TEST(CommandLine, ScansNamesOptionsAndFaults)
+TEST(OptionScan, ScansNamesOptionsAndFaults)
 {
     const ScanCase cases[] = {
         {"names_and_options_mixed", {"a", "-q", "-o", "out", "b"}, Command::kRun, {"a", "b"}, ""},
@@ -84,7 +84,7 @@ TEST(CommandLine, ScansNamesOptionsAndFaults)
     }
 }
 
-TEST(CommandLine, OptionsSetTheirFieldsAndTheLastValueCounts)
+TEST(OptionScan, OptionsSetTheirFieldsAndTheLastValueCounts)
 {
     Options options;
     std::vector<std::string> names;

@@ -50,6 +50,7 @@ ManifestStatus ReadFrame(const Json& frame, uint32_t animation, ExportedFrame* o
     out->number = static_cast<uint32_t>(number);
     out->width = static_cast<uint32_t>(width);
     out->height = static_cast<uint32_t>(height);
+    out->hasPngHash = Hash(frame, "png_xxh3", &out->pngHash);
     return Hash(frame, "rgba_xxh3", &out->rgbaHash) ? ManifestStatus::kRead : ManifestStatus::kUntied;
 }
 
@@ -120,7 +121,8 @@ bool KeepImportFields(int depth, Json::parse_event_t event, Json& parsed)
         return key == "id" || key == "file" || key == "number" || key == "atlas" || key == "aseprite" ||
                key == "frames";
     case 5:
-        return key == "number" || key == "name" || key == "width" || key == "height" || key == "rgba_xxh3";
+        return key == "number" || key == "name" || key == "width" || key == "height" || key == "rgba_xxh3" ||
+               key == "png_xxh3";
     default:
         return true;
     }

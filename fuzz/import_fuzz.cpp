@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/le.h"
-#include "export/encode/png_frame.h"
+#include "png/png_encode.h"
 #include "export/export_run.h"
 #include "import/import_input.h"
 #include "import/import_run.h"

@@ -11,7 +11,7 @@
 #include "export/encode/aseprite.h"
 #include "export/encode/atlas_pack.h"
 #include "export/encode/gif_anim.h"
-#include "export/encode/png_frame.h"
+#include "png/png_encode.h"
 #include "export/encode/webp_anim.h"
 #include "page/json_text.h"
 #include "platform/mapped_file.h"

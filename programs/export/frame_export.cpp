@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/content_hash.h"
-#include "export/encode/png_frame.h"
+#include "png/png_encode.h"
 #include "platform/job_batches.h"
 #include "png/png_rows.h"
 
@@ -32,6 +32,7 @@ struct FrameResult {
     std::vector<unsigned char> png;
     std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
     uint64_t rgbaHash = 0;              // of the RGBA as written
+    uint64_t pngHash = 0;               // of the PNG file's bytes
 };
 
 // The pixels composited over black, as RGB.
@@ -90,6 +91,7 @@ FrameResult MakeFrame(const PlannedFrame& frame, RecordSheets* sheets, bool opaq
             result.pixels = std::move(rgba);
         }
     }
+    result.pngHash = ContentHash(result.png.data(), result.png.size());
     return result;
 }
 
@@ -142,6 +144,7 @@ bool WriteFrame(ExportContext* context, const PlannedFrame& frame, const FrameRe
     entry.sheet = frame.sheetId;
     entry.pieces = frame.record.pieceCount;
     entry.rgbaHash = result.rgbaHash;
+    entry.pngHash = result.pngHash;
     animation.frames.push_back(std::move(entry));
     return true;
 }

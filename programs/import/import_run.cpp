@@ -292,7 +292,19 @@ struct Producer {
     std::deque<WorkerJob<SheetOutcome>> jobs;
     size_t launched = 0;
     Tally tally;
+    // Where the plan lines wait while the run may still be given up; null:
+    // printed at once.
+    std::vector<std::string>* held = nullptr;
 };
+
+void Say(Producer* producer, std::string line)
+{
+    if (producer->held != nullptr) {
+        producer->held->push_back(std::move(line));
+    } else {
+        std::printf("%s\n", line.c_str());
+    }
+}
 
 bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* error)
 {
@@ -305,8 +317,8 @@ bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* er
             *error = "cannot read " + path + " again";
             return false;
         }
-        std::printf("record %s (%s): %zu -> %zu bytes\n", Hex(change->id).c_str(), path.c_str(), change->present,
-                    change->data.size());
+        Say(producer, "record " + Hex(change->id) + " (" + path + "): " + std::to_string(change->present) + " -> " +
+                          std::to_string(change->data.size()) + " bytes");
         return true;
     }
     WorkerPool* pool = state->input->pool;
@@ -327,9 +339,9 @@ bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* er
                                           : outcome.problems.front().item + ": " + outcome.problems.front().message;
         return false;
     }
-    std::printf("%s\n", SheetLine(*change, outcome, &producer->tally).c_str());
-    for (const std::string& line : outcome.shared) {
-        std::printf("%s\n", line.c_str());
+    Say(producer, SheetLine(*change, outcome, &producer->tally));
+    for (std::string& line : outcome.shared) {
+        Say(producer, std::move(line));
     }
     std::fflush(stdout);
     change->data = std::move(outcome.data);
@@ -363,7 +375,7 @@ bool WriteChecked(ImportState* state, std::vector<RecordChange>* changes, Produc
         return Produce(producer, i, change, why);
     };
     bool done = WriteNewContainer(state->container, changes, temporary, produce, error) &&
-                CheckNewContainer(state->container, *changes, temporary, error);
+                CheckNewContainer(state->container, *changes, temporary, state->input->pool, error);
     if (done) {
         done = state->options.force ? ReplaceOwnFileWith(temporary.c_str(), state->output.c_str())
                                     : MoveOwnFileNoReplace(temporary.c_str(), state->output.c_str());
@@ -396,6 +408,69 @@ void PrintProblems(const ImportState& state)
     }
 }
 
+// The summary, the run's last line.
+void PrintSummary(const ImportState& state, const Tally& tally)
+{
+    std::printf("morvane-import: %s %s: %zu records changed, %zu frames and %llu sheet pixels%s\n",
+                state.options.dryRun ? "would write" : "wrote", state.output.c_str(), tally.records, tally.frames,
+                static_cast<unsigned long long>(tally.pixels),
+                tally.widened > 0 ? (", " + std::to_string(tally.widened) + " sheets could not keep their layout").c_str()
+                                  : "");
+}
+
+// Whether the edits can be written in one pass, each sheet worked on once:
+// none has a problem so far, every sheet edited has its record, and no
+// record is changed by two files or by a file and its sheet's edits.
+bool OnePassMayHold(const ImportState& state, const std::vector<RecordChange>& changes)
+{
+    const EditSet& set = state.edits;
+    std::set<uint32_t> ids;
+    for (const FileEdit& file : set.files) {
+        if (!ids.insert(file.id).second || set.sheets.count(file.id) != 0) {
+            return false;
+        }
+    }
+    return set.problems.empty() && !state.options.dryRun && changes.size() == set.files.size() + set.sheets.size();
+}
+
+// The usual run has no problem and changes every sheet it edits: then the
+// sheets' checks and their encoding are one pass, written as they come.
+// The plan lines wait for the end.  Whenever that does not hold (a problem,
+// a sheet that does not change after all, a failure), nothing is kept and
+// the run starts again the two-pass way: -1.  Otherwise the run's status.
+int TryOnePass(ImportState* state)
+{
+    std::vector<uint32_t> edited;
+    for (const auto& [id, task] : state->edits.sheets) {
+        edited.push_back(id);
+    }
+    std::vector<RecordChange> changes;
+    std::vector<ChangeSource> sources;
+    BuildChanges(state, std::set<uint32_t>(edited.begin(), edited.end()), &changes, &sources);
+    if (changes.empty() || !OnePassMayHold(*state, changes)) {
+        return -1;
+    }
+    std::vector<std::string> held;
+    Producer producer{state, sources, {}, 0, {}, &held};
+    state->progress.total = edited.size();
+    std::string error;
+    const bool done = WriteChecked(state, &changes, &producer, &error);
+    ClearLine(&state->progress);
+    state->progress.done = 0;
+    // Jobs handed out before a failure are given up before what they use goes.
+    for (WorkerJob<SheetOutcome>& job : producer.jobs) {
+        AbandonJob(&job);
+    }
+    if (!done) {
+        return -1;
+    }
+    for (const std::string& line : held) {
+        std::printf("%s\n", line.c_str());
+    }
+    PrintSummary(*state, producer.tally);
+    return 0;
+}
+
 }  // namespace
 
 int RunImport(const ImportOptions& options, WorkerPool* pool)
@@ -410,6 +485,9 @@ int RunImport(const ImportOptions& options, WorkerPool* pool)
         return status;
     }
     state.edits = FindEdits(*state.input);
+    if (const int status = TryOnePass(&state); status >= 0) {
+        return status;
+    }
     const std::set<uint32_t> sheets = CheckSheets(&state);
     CheckRecords(&state, sheets);
     PrintProblems(state);
@@ -435,11 +513,6 @@ int RunImport(const ImportOptions& options, WorkerPool* pool)
     if (!done) {
         return Refuse(options.dryRun ? options.container : state.output, error);
     }
-    const Tally& tally = producer.tally;
-    std::printf("morvane-import: %s %s: %zu records changed, %zu frames and %llu sheet pixels%s\n",
-                options.dryRun ? "would write" : "wrote", state.output.c_str(), tally.records, tally.frames,
-                static_cast<unsigned long long>(tally.pixels),
-                tally.widened > 0 ? (", " + std::to_string(tally.widened) + " sheets could not keep their layout").c_str()
-                                  : "");
+    PrintSummary(state, producer.tally);
     return options.dryRun && problems ? 1 : written;
 }

@@ -18,9 +18,10 @@ int main(int argc, char** argv)
     // Sheets come and go by the megabyte, decoded, changed and encoded: such
     // blocks are reused rather than mapped anew each time.
     ReuseFreedMemory(size_t{64} << 20);
-    // The thread that writes hands work out and takes it back in order: the
-    // workers do it, one fewer than the threads asked for.
+    // The thread that writes hands work out and takes it back in order, and
+    // mostly waits: with more than one thread asked for, a worker each does
+    // the work, and with one the writing thread does it all.
     WorkerPool pool;
-    StartWorkers(&pool, threads - 1);
+    StartWorkers(&pool, threads > 1 ? threads : 0);
     return RunImport(options, &pool);
 }

@@ -1,7 +1,9 @@
-// libpng reports errors by longjmp to the last setjmp, so every call into it
-// runs inside one of the small C-style functions below; none of them holds a
-// C++ object with a destructor across the jump.  Everything they use lives
-// in RewriteState and in their callers.
+// The original's samples are read with libpng, which reports errors by
+// longjmp to the last setjmp, so every call into it runs inside one of the
+// small C-style functions below; none of them holds a C++ object with a
+// destructor across the jump.  Everything they use lives in RewriteState and
+// in their callers.  The new file is written with the programs' own encoder
+// (png_encode.h), the original's chunks copied into it as they are.
 
 #include "png/png_rewrite.h"
 
@@ -12,7 +14,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "png/png_chunks.h"
 #include "png/png_decode.h"
+#include "png/png_encode.h"
 #include "png/png_memory_input.h"
 
 namespace {
@@ -23,9 +27,6 @@ struct RewriteState {
     PngMemoryInput input;
     png_structp read = nullptr;
     png_infop readInfo = nullptr;
-    png_structp write = nullptr;
-    png_infop writeInfo = nullptr;
-    std::vector<unsigned char>* out = nullptr;
     char message[256] = "";
 
     RewriteState(const RewriteState&) = delete;
@@ -35,9 +36,6 @@ struct RewriteState {
     {
         if (read != nullptr) {
             png_destroy_read_struct(&read, readInfo != nullptr ? &readInfo : nullptr, nullptr);
-        }
-        if (write != nullptr) {
-            png_destroy_write_struct(&write, writeInfo != nullptr ? &writeInfo : nullptr);
         }
     }
 };
@@ -50,14 +48,6 @@ struct RewriteState {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
-
-void WriteBytes(png_structp png, png_bytep data, size_t length)
-{
-    RewriteState* state = static_cast<RewriteState*>(png_get_io_ptr(png));
-    state->out->insert(state->out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
 
 // The whole file in its stored layout, every chunk libpng knows kept.
 bool ReadStored(RewriteState* state)
@@ -373,76 +363,6 @@ std::vector<unsigned char> NewRows(const Stored& stored, const std::vector<unsig
     return rows;
 }
 
-// Gamma, chromaticities, sRGB, the colour profile, the physical size and the
-// text of the original, onto the new picture.
-void CopyAncillary(const RewriteState& state)
-{
-    png_structp from = state.read;
-    png_infop fromInfo = state.readInfo;
-    png_structp to = state.write;
-    png_infop toInfo = state.writeInfo;
-    png_fixed_point value[8];
-    if (png_get_gAMA_fixed(from, fromInfo, &value[0])) {
-        png_set_gAMA_fixed(to, toInfo, value[0]);
-    }
-    if (png_get_cHRM_fixed(from, fromInfo, &value[0], &value[1], &value[2], &value[3], &value[4], &value[5],
-                           &value[6], &value[7])) {
-        png_set_cHRM_fixed(to, toInfo, value[0], value[1], value[2], value[3], value[4], value[5], value[6],
-                           value[7]);
-    }
-    int intent = 0;
-    if (png_get_sRGB(from, fromInfo, &intent)) {
-        png_set_sRGB(to, toInfo, intent);
-    }
-    png_charp name = nullptr;
-    int compression = 0;
-    png_bytep profile = nullptr;
-    png_uint_32 length = 0;
-    if (png_get_iCCP(from, fromInfo, &name, &compression, &profile, &length)) {
-        png_set_iCCP(to, toInfo, name, compression, profile, length);
-    }
-    png_uint_32 x = 0;
-    png_uint_32 y = 0;
-    int unit = 0;
-    if (png_get_pHYs(from, fromInfo, &x, &y, &unit)) {
-        png_set_pHYs(to, toInfo, x, y, unit);
-    }
-    png_textp text = nullptr;
-    int count = 0;
-    if (png_get_text(from, fromInfo, &text, &count) > 0) {
-        png_set_text(to, toInfo, text, count);
-    }
-}
-
-bool WriteNew(RewriteState* state, const Stored& stored, const PngLayoutName& to, png_bytepp rows, int level)
-{
-    state->write = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnError, OnWarning);
-    if (state->write == nullptr || (state->writeInfo = png_create_info_struct(state->write)) == nullptr) {
-        std::snprintf(state->message, sizeof state->message, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(state->write))) {
-        return false;
-    }
-    png_set_write_fn(state->write, state, WriteBytes, FlushNothing);
-    png_set_IHDR(state->write, state->writeInfo, stored.width, stored.height, to.bitDepth, to.colourType,
-                 stored.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const bool kept = to.colourType == stored.layout.colourType && to.bitDepth == stored.layout.bitDepth;
-    if (kept && stored.palette != nullptr && stored.layout.colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_PLTE(state->write, state->writeInfo, stored.palette, stored.paletteCount);
-        if (stored.paletteAlphaCount > 0) {
-            png_set_tRNS(state->write, state->writeInfo, stored.paletteAlpha, stored.paletteAlphaCount, nullptr);
-        }
-    } else if (kept && stored.key != nullptr) {
-        png_set_tRNS(state->write, state->writeInfo, nullptr, 0, stored.key);
-    }
-    CopyAncillary(*state);
-    png_set_compression_level(state->write, level);
-    png_set_rows(state->write, state->writeInfo, rows);
-    png_write_png(state->write, state->writeInfo, PNG_TRANSFORM_IDENTITY, nullptr);
-    return true;
-}
-
 // Reads the original whole: its layout and, in `storedRows`, its samples.
 bool ReadOriginal(RewriteState* state, Stored* stored, std::vector<unsigned char>* storedRows, std::string* error)
 {
@@ -465,28 +385,111 @@ bool ReadOriginal(RewriteState* state, Stored* stored, std::vector<unsigned char
 
 }  // namespace
 
-bool RewritePng(const unsigned char* original, size_t size, const unsigned char* rgba, const unsigned char* changed,
-                int level, std::vector<unsigned char>* png, PngLayoutName* from, PngLayoutName* written,
-                std::string* error)
+namespace {
+
+// Whether a chunk of the original goes into the new file: gamma,
+// chromaticities, sRGB, the colour profile (unless the picture turns from
+// grey to colour, which a grey profile cannot describe), the physical size
+// and text always; the palette and its transparency where the layout stays.
+// A chunk whose CRC fails is left out, as a reader leaves it out.
+bool Kept(const PngChunk& chunk, bool layoutKept, bool greyStays)
 {
-    RewriteState state(original, size);
-    Stored stored;
-    std::vector<unsigned char> storedRows;
-    if (!ReadOriginal(&state, &stored, &storedRows, error)) {
+    static constexpr std::string_view kAlways[] = {"gAMA", "cHRM", "sRGB", "pHYs", "tEXt", "zTXt", "iTXt"};
+    if (!chunk.crcHolds) {
         return false;
     }
-    *from = stored.layout;
-    *written = ChooseLayout(stored, rgba, changed);
-    size_t rowBytes = 0;
-    std::vector<unsigned char> newRows = NewRows(stored, storedRows, rgba, changed, *written, &rowBytes);
-    std::vector<png_bytep> rows(stored.height);
-    for (uint32_t y = 0; y < stored.height; ++y) {
-        rows[y] = newRows.data() + y * rowBytes;
+    for (const std::string_view type : kAlways) {
+        if (chunk.type == type) {
+            return true;
+        }
     }
-    png->clear();
-    state.out = png;
-    if (!WriteNew(&state, stored, *written, rows.data(), level)) {
-        *error = state.message;
+    if (chunk.type == "iCCP") {
+        return greyStays;
+    }
+    return layoutKept && (chunk.type == "PLTE" || chunk.type == "tRNS");
+}
+
+PngEncodeLayout NewLayout(const std::vector<PngChunk>& chunks, uint32_t width, uint32_t height,
+                          const PngLayoutName& from, const PngLayoutName& to)
+{
+    PngEncodeLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = to.colourType;
+    layout.bitDepth = to.bitDepth;
+    const bool kept = to.colourType == from.colourType && to.bitDepth == from.bitDepth;
+    const bool greyStays = ((to.colourType ^ from.colourType) & PNG_COLOR_MASK_COLOR) == 0;
+    for (const PngChunk& chunk : chunks) {
+        if (Kept(chunk, kept, greyStays)) {
+            std::vector<unsigned char>& into = chunk.afterImageData ? layout.after : layout.before;
+            into.insert(into.end(), chunk.whole, chunk.whole + chunk.size);
+        }
+    }
+    return layout;
+}
+
+// An 8-bit RGB or RGBA original without tRNS, not interlaced, stores exactly
+// the decoded pixels: its new rows come from `rgba` without reading it
+// again.  False when the original is of another kind.
+bool DirectRows(const std::vector<PngChunk>& chunks, const unsigned char* rgba, const unsigned char* changed,
+                PngLayoutName* from, PngLayoutName* to, std::vector<unsigned char>* rows)
+{
+    const PngChunk& header = chunks.front();
+    const int depth = header.data[8];
+    const int type = header.data[9];
+    bool transparency = false;
+    for (const PngChunk& chunk : chunks) {
+        transparency = transparency || chunk.type == "tRNS";
+    }
+    if (depth != 8 || header.data[12] != 0 || !(type == PNG_COLOR_TYPE_RGB_ALPHA || type == PNG_COLOR_TYPE_RGB) ||
+        transparency) {
+        return false;
+    }
+    const size_t pixels = size_t{ReadPngBe32(header.data)} * ReadPngBe32(header.data + 4);
+    *from = PngLayoutName{type, 8};
+    bool opaque = true;
+    for (size_t i = 0; i < pixels && type == PNG_COLOR_TYPE_RGB; ++i) {
+        opaque = opaque && (changed[i] == 0 || rgba[4 * i + 3] == 255);
+    }
+    *to = PngLayoutName{opaque ? type : PNG_COLOR_TYPE_RGB_ALPHA, 8};
+    if (to->colourType == PNG_COLOR_TYPE_RGB_ALPHA) {
+        rows->assign(rgba, rgba + 4 * pixels);
+        return true;
+    }
+    rows->resize(3 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        std::memcpy(rows->data() + 3 * i, rgba + 4 * i, 3);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RewritePng(const unsigned char* original, size_t size, const unsigned char* rgba, const unsigned char* changed,
+                std::vector<unsigned char>* png, PngLayoutName* from, PngLayoutName* written, std::string* error)
+{
+    std::vector<PngChunk> chunks;
+    if (!WalkPngChunks(original, size, &chunks)) {
+        *error = "not a PNG file";
+        return false;
+    }
+    const uint32_t width = ReadPngBe32(chunks.front().data);
+    const uint32_t height = ReadPngBe32(chunks.front().data + 4);
+    std::vector<unsigned char> newRows;
+    if (!DirectRows(chunks, rgba, changed, from, written, &newRows)) {
+        RewriteState state(original, size);
+        Stored stored;
+        std::vector<unsigned char> storedRows;
+        if (!ReadOriginal(&state, &stored, &storedRows, error)) {
+            return false;
+        }
+        *from = stored.layout;
+        *written = ChooseLayout(stored, rgba, changed);
+        size_t rowBytes = 0;
+        newRows = NewRows(stored, storedRows, rgba, changed, *written, &rowBytes);
+    }
+    if (!EncodePng(newRows.data(), NewLayout(chunks, width, height, *from, *written), png)) {
+        *error = "the picture is too large to compress";
         return false;
     }
     return true;

@@ -3,7 +3,8 @@
 // picture with its palette in its order, a grey one stays grey, an opaque
 // one stays without alpha, and the samples of every pixel that did not change
 // stay as stored (16 bits included).  Text, gamma, colour-space and
-// physical-size chunks go along.  Written with libpng.
+// physical-size chunks go along as they are.  Read with libpng, written with
+// the programs' own encoder (png_encode.h).
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,7 @@ struct PngLayoutName {
 // "palette 8-bit", "grey 16-bit", "RGBA 8-bit" ...
 std::string DescribePngLayout(const PngLayoutName& layout);
 
-// Writes the changed picture into *png, at zlib level `level`: `rgba` holds
+// Writes the changed picture into *png, not interlaced: `rgba` holds
 // the new picture in 8-bit RGBA as the project's decoder gives it (width x
 // height x 4, top row first), `changed` one byte per pixel, non-zero where
 // the pixel differs from the original's decoded pixel.  *from is the
@@ -31,5 +32,4 @@ std::string DescribePngLayout(const PngLayoutName& layout);
 // at 16 bits, the 16-bit layout with colour or alpha added as a new pixel
 // needs it.  False with the reason on failure.
 bool RewritePng(const unsigned char* original, size_t size, const unsigned char* rgba, const unsigned char* changed,
-                int level, std::vector<unsigned char>* png, PngLayoutName* from, PngLayoutName* written,
-                std::string* error);
+                std::vector<unsigned char>* png, PngLayoutName* from, PngLayoutName* written, std::string* error);

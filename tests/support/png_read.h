@@ -19,3 +19,7 @@ bool ReadPngRgba(const std::string& path, int* width, int* height, Pixels* pixel
 // The same, expecting a picture of width x height (a failed expectation
 // otherwise).
 Pixels PngPixels(const std::string& path, int width, int height);
+
+// The samples of a PNG file as stored (libpng without transforms), rows
+// joined; empty when libpng refuses it.
+Bytes StoredPngSamples(const Bytes& png);

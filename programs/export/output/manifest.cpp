@@ -46,6 +46,7 @@ OrderedJson FrameFields(uint32_t animation, const ManifestFrame& frame)
     fields["sheet"] = frame.sheet == 0 ? OrderedJson(nullptr) : OrderedJson(Hex8(frame.sheet));
     fields["pieces"] = frame.pieces < 0 ? 0 : frame.pieces;
     fields["rgba_xxh3"] = HashText(frame.rgbaHash);
+    fields["png_xxh3"] = HashText(frame.pngHash);
     return fields;
 }
 

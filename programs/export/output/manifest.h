@@ -26,6 +26,7 @@ struct ManifestFrame {
     uint32_t sheet = 0;  // 0: none (null)
     int32_t pieces = 0;
     uint64_t rgbaHash = 0;  // ContentHash of its RGBA pixels as written
+    uint64_t pngHash = 0;   // ContentHash of its PNG file's bytes
 };
 
 struct ManifestAnimation {

@@ -51,6 +51,7 @@ ManifestStatus ReadFrame(const Json& frame, uint32_t animation, ExportedFrame* o
     out->number = static_cast<uint32_t>(number);
     out->width = static_cast<uint32_t>(width);
     out->height = static_cast<uint32_t>(height);
+    out->hasPngHash = Hash(frame, "png_xxh3", &out->pngHash);
     return Hash(frame, "rgba_xxh3", &out->rgbaHash) ? ManifestStatus::kRead : ManifestStatus::kUntied;
 }
 
@@ -107,7 +108,7 @@ void ReadSheets(const Json& sheets, ExportManifest* manifest)
 // The fields that the import reads.
 constexpr std::string_view kManifestKeys[] = {"container_size", "container_xxh3", "opaque", "sheets", "animations"};
 constexpr std::string_view kItemKeys[] = {"id", "file", "number", "atlas", "aseprite", "frames"};
-constexpr std::string_view kFrameKeys[] = {"number", "name", "width", "height", "rgba_xxh3"};
+constexpr std::string_view kFrameKeys[] = {"number", "name", "width", "height", "rgba_xxh3", "png_xxh3"};
 
 }  // namespace
 

@@ -14,6 +14,10 @@ struct ExportedFrame {
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t rgbaHash = 0;
+    // The hash of the PNG file's bytes as the export wrote it, where the
+    // manifest gives it: a file of these bytes holds these pixels.
+    bool hasPngHash = false;
+    uint64_t pngHash = 0;
 };
 
 struct ExportedAnimation {

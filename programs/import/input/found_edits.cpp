@@ -138,13 +138,20 @@ FrameSeen LookAtFrame(const ImportInput& input, const ExportedFrame& frame)
     if (!ReadWholeFile(ExportPath(input, ExportedFramePath(frame.animation, frame.number)), &bytes)) {
         return seen;
     }
+    // The file as the export wrote it: no edit, and nothing to decode.
+    if (frame.hasPngHash && ContentHash(bytes.data(), bytes.size()) == frame.pngHash) {
+        seen.look = FrameLook::kSame;
+        return seen;
+    }
+    // A frame of another size is not decoded: its header says enough, and a
+    // hostile one could ask for much memory.
     PngPicture picture;
-    if (!DecodePngRgba(bytes.data(), bytes.size(), &picture, &seen.reason)) {
+    if (!ReadPngSize(bytes.data(), bytes.size(), &seen.width, &seen.height, &seen.reason)) {
         seen.look = FrameLook::kUndecodable;
-    } else if (picture.width != frame.width || picture.height != frame.height) {
+    } else if (seen.width != frame.width || seen.height != frame.height) {
         seen.look = FrameLook::kWrongSize;
-        seen.width = picture.width;
-        seen.height = picture.height;
+    } else if (!DecodePngRgba(bytes.data(), bytes.size(), &picture, &seen.reason)) {
+        seen.look = FrameLook::kUndecodable;
     } else {
         seen.look = ContentHash(picture.rgba.data(), picture.rgba.size()) == frame.rgbaHash ? FrameLook::kSame
                                                                                            : FrameLook::kChanged;

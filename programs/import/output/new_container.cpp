@@ -1,7 +1,9 @@
 #include "import/output/new_container.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "common/content_hash.h"
 #include "common/le.h"
@@ -105,35 +107,76 @@ bool SameRange(const ContainerInput& input, uint64_t from, uint64_t to, const Ma
            (to == from || std::memcmp(input.bytes.data + from, written.data + writtenAt, to - from) == 0);
 }
 
+// The change's header and bytes where the new container holds them; a
+// sheet's pixels are checked apart (SheetDecodesRight).
 bool CheckChange(const ContainerInput& input, const RecordChange& change, const MappedFile& written, uint64_t at)
 {
     const uint64_t dataAt = at + kRecordHeaderSize;
-    if (dataAt + change.newSize > written.size || ReadLe32(written.data + at + kSizeField) != change.newSize ||
-        !SameRange(input, change.header, change.header + kSizeField, written, at) ||
-        !SameRange(input, change.header + kSizeField + 4, change.header + kRecordHeaderSize, written,
-                   at + kSizeField + 4) ||
-        ContentHash(written.data + dataAt, change.newSize) != change.dataHash) {
-        return false;
-    }
-    if (!change.sheet) {
-        return true;
-    }
+    return dataAt + change.newSize <= written.size && ReadLe32(written.data + at + kSizeField) == change.newSize &&
+           SameRange(input, change.header, change.header + kSizeField, written, at) &&
+           SameRange(input, change.header + kSizeField + 4, change.header + kRecordHeaderSize, written,
+                     at + kSizeField + 4) &&
+           ContentHash(written.data + dataAt, change.newSize) == change.dataHash;
+}
+
+bool SheetDecodesRight(const unsigned char* data, uint64_t size, uint64_t pixelHash)
+{
     PngPicture picture;
     std::string reason;
-    return DecodePngRgba(written.data + dataAt, change.newSize, &picture, &reason) &&
-           ContentHash(picture.rgba.data(), picture.rgba.size()) == change.pixelHash;
+    return DecodePngRgba(data, static_cast<size_t>(size), &picture, &reason) &&
+           ContentHash(picture.rgba.data(), picture.rgba.size()) == pixelHash;
+}
+
+std::string RecordError(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", id);
+    return std::string("read back, record ") + text + " of the new container does not hold its new data";
+}
+
+// The sheets' decodes, on the workers, a few at a time; taken in order.
+struct SheetChecks {
+    std::deque<std::pair<uint32_t, WorkerJob<bool>>> jobs;
+
+    SheetChecks() = default;
+    SheetChecks(const SheetChecks&) = delete;
+    SheetChecks& operator=(const SheetChecks&) = delete;
+    ~SheetChecks()
+    {
+        for (auto& [id, job] : jobs) {
+            AbandonJob(&job);
+        }
+    }
+};
+
+// Takes the oldest check while `keep` or more are under way; false with
+// the error when it failed.
+bool TakeChecks(SheetChecks* checks, size_t keep, std::string* error)
+{
+    while (checks->jobs.size() > keep) {
+        const uint32_t id = checks->jobs.front().first;
+        const bool right = TakeJobResult(&checks->jobs.front().second);
+        checks->jobs.pop_front();
+        if (!right) {
+            *error = RecordError(id);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChange>& changes, const std::string& path,
-                       std::string* error)
+                       WorkerPool* pool, std::string* error)
 {
     MappedFile written;
     if (!MapFileForReading(path.c_str(), &written)) {
         *error = "cannot read the new container back";
         return false;
     }
+    SheetChecks checks;
+    const size_t inFlight = pool == nullptr ? 0 : pool->threads.size() + 1;
     uint64_t from = 0;  // in the original
     uint64_t at = 0;    // in the new container
     for (const RecordChange& change : changes) {
@@ -144,10 +187,19 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
         }
         at += header - from;
         if (!CheckChange(input, change, written, at)) {
-            char id[16];
-            std::snprintf(id, sizeof id, "%08x", change.id);
-            *error = std::string("read back, record ") + id + " of the new container does not hold its new data";
+            *error = RecordError(change.id);
             return false;
+        }
+        if (change.sheet) {
+            const unsigned char* data = written.data + at + kRecordHeaderSize;
+            const uint64_t size = change.newSize;
+            const uint64_t hash = change.pixelHash;
+            checks.jobs.emplace_back(change.id, RunOnWorker(pool, [data, size, hash] {
+                                         return SheetDecodesRight(data, size, hash);
+                                     }));
+            if (!TakeChecks(&checks, inFlight, error)) {
+                return false;
+            }
         }
         at += kRecordHeaderSize + change.newSize;
         from = header + kRecordHeaderSize + change.present;
@@ -156,5 +208,5 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
         *error = "read back, the new container differs from the original where nothing changed";
         return false;
     }
-    return true;
+    return TakeChecks(&checks, 0, error);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "container/mapped_container.h"
+#include "platform/worker_pool.h"
 
 struct RecordChange {
     uint32_t id = 0;
@@ -39,6 +40,7 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
 
 // Reads the written container back: every byte outside the changed records'
 // size fields and data must be the original's, every changed record's data
-// its new bytes, and every changed sheet must decode to its new pixels.
+// its new bytes, and every changed sheet must decode to its new pixels (the
+// decodes on the pool's workers, a few at a time).
 bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChange>& changes, const std::string& path,
-                       std::string* error);
+                       WorkerPool* pool, std::string* error);

@@ -238,7 +238,7 @@ void Encode(const ImportInput& input, SheetState* state, const std::vector<unsig
     const unsigned char* original = state->hasFile ? state->fileBytes.data() : record.data;
     const size_t size = state->hasFile ? state->fileBytes.size() : record.size;
     std::string error;
-    if (!RewritePng(original, size, state->target.data(), changedFromBase.data(), kSheetLevel, &outcome.data,
+    if (!RewritePng(original, size, state->target.data(), changedFromBase.data(), &outcome.data,
                     &outcome.from, &outcome.to, &error)) {
         outcome.data.clear();
         Problem(state, "sheets/" + SheetName(state->id) + ".png", "the new sheet cannot be encoded: " + error, {});

@@ -25,9 +25,6 @@ struct SheetOutcome {
     uint64_t pixelHash = 0;           // ContentHash of the new sheet's RGBA
 };
 
-// zlib level of re-encoded sheets.
-inline constexpr int kSheetLevel = 3;
-
 // Works on one sheet with the edits not left out (`bad` marks those of the
 // first pass, which are left out); encodes the new sheet when `encode`.
 SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, bool leaveOutBad,

@@ -162,10 +162,14 @@ TEST(Export, AnimationsDecodeBackToTheFramesOnTheirCanvas)
 }
 
 // The hash of a frame file's RGBA pixels, as manifest.json gives it.
+// The hashes a frame's manifest entry gives: of its RGBA pixels, then of its
+// file's bytes.
 std::string FrameHash(const std::string& path, int width, int height)
 {
     const Pixels pixels = PngPixels(path, width, height);
-    return HashText(ContentHash(pixels.data(), pixels.size()));
+    const Bytes file = ReadFileBytes(path);
+    return HashText(ContentHash(pixels.data(), pixels.size())) + "\", \"png_xxh3\": \"" +
+           HashText(ContentHash(file.data(), file.size()));
 }
 
 TEST(Export, ManifestNamesEveryFileSheetFrameAndProblem)

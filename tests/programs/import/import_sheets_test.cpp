@@ -4,10 +4,8 @@
 // took them.  Containers from the tests' writer, exports from the built
 // export, new sheets read back with libpng.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
-#include <csetjmp>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,37 +20,6 @@
 namespace {
 
 constexpr uint32_t kSheet = 0x10;
-
-// The samples of a PNG file as stored (libpng without transforms), rows
-// joined; empty when libpng refuses it.
-Bytes StoredSamples(const Bytes& png)
-{
-    struct Source {
-        const Bytes* bytes;
-        size_t at;
-    } source{&png, 0};
-    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(read);
-    Bytes samples;
-    if (setjmp(png_jmpbuf(read)) == 0) {
-        png_set_read_fn(read, &source, [](png_structp p, png_bytep data, size_t length) {
-            Source* from = static_cast<Source*>(png_get_io_ptr(p));
-            if (from->bytes->size() - from->at < length) {
-                png_error(p, "short");
-            }
-            std::copy_n(from->bytes->data() + from->at, length, data);
-            from->at += length;
-        });
-        png_read_png(read, info, PNG_TRANSFORM_IDENTITY, nullptr);
-        png_bytepp rows = png_get_rows(read, info);
-        const size_t rowBytes = png_get_rowbytes(read, info);
-        for (png_uint_32 y = 0; y < png_get_image_height(read, info); ++y) {
-            samples.insert(samples.end(), rows[y], rows[y] + rowBytes);
-        }
-    }
-    png_destroy_read_struct(&read, &info, nullptr);
-    return samples;
-}
 
 // A 4x4 sheet in one frame "a" of one piece, the whole sheet; its frame
 // pixel (1, 2) edited to `edited`.
@@ -167,7 +134,7 @@ TEST_P(SheetLayouts, AnEditedFrameKeepsTheSheetsLayoutWhereItsPixelsFit)
     EXPECT_EQ(PngColourType(sheet), c.colourType);
     EXPECT_EQ(PngBitDepth(sheet), c.bitDepth);
     if (!c.samples.empty()) {
-        EXPECT_EQ(StoredSamples(sheet), c.samples);
+        EXPECT_EQ(StoredPngSamples(sheet), c.samples);
     }
     const bool kept = c.colourType == c.sheet.colourType;
     EXPECT_NE(run.out.find(kept ? " kept\n" : " becomes "), std::string::npos) << run.out;

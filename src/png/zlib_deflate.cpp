@@ -1,4 +1,4 @@
-#include "export/encode/zlib_deflate.h"
+#include "png/zlib_deflate.h"
 
 #include <isa-l/igzip_lib.h>
 

@@ -1,4 +1,4 @@
-#include "export/encode/png_frame.h"
+#include "png/png_encode.h"
 
 #include <libdeflate.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "export/encode/zlib_deflate.h"
+#include "png/zlib_deflate.h"
 
 // Where the compiler can pick a function's code by the processor it runs on,
 // the row filters come in a second, wider form for processors with AVX2.
@@ -23,6 +23,8 @@ namespace {
 // made no frame of the sprites measured smaller, and costs a fifth of the
 // trials.
 constexpr int kTriedFilters[] = {1, 2, 4};
+
+constexpr size_t kMaxIdatBytes = size_t{1} << 30;
 
 void AppendBe32(std::vector<unsigned char>* out, uint32_t value)
 {
@@ -115,8 +117,9 @@ void FilterRow(int filter, const unsigned char* row, const unsigned char* up, si
 }
 
 // Each row filtered into `filtered` ((stride + 1) x height bytes) with the
-// filter that the cost guess prefers.
-void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, size_t bpp, unsigned char* filtered)
+// filter that the cost guess prefers, or with none where `guess` is false.
+void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, size_t bpp, bool guess,
+                unsigned char* filtered)
 {
     std::vector<unsigned char> zeros(stride, 0);
     for (uint32_t y = 0; y < height; ++y) {
@@ -124,7 +127,7 @@ void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, siz
         // Above the first row every filter sees zeros.
         const unsigned char* up = y > 0 ? row - stride : zeros.data();
         int best = 0;
-        uint32_t bestCost = FilterCost(0, row, up, stride, bpp);
+        uint32_t bestCost = guess ? FilterCost(0, row, up, stride, bpp) : 0;
         // A row of zeros (the empty margins of a sprite, the room between an
         // atlas's frames) costs nothing unfiltered, and nothing beats that.
         for (const int filter : bestCost == 0 ? std::span<const int>() : std::span<const int>(kTriedFilters)) {
@@ -138,18 +141,43 @@ void FilterRows(const unsigned char* pixels, size_t stride, uint32_t height, siz
     }
 }
 
+int Channels(int colourType)
+{
+    switch (colourType) {
+    case 0:
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    case 2:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
 }  // namespace
 
-bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
-                    std::vector<unsigned char>* png)
+size_t PngRowBytes(const PngEncodeLayout& layout)
 {
-    const size_t bpp = static_cast<size_t>(channels);
-    const size_t stride = bpp * width;
+    const uint64_t bits = uint64_t{layout.width} * static_cast<uint64_t>(Channels(layout.colourType)) *
+                          static_cast<uint64_t>(layout.bitDepth);
+    return static_cast<size_t>((bits + 7) / 8);
+}
+
+bool EncodePng(const unsigned char* rows, const PngEncodeLayout& layout, std::vector<unsigned char>* png)
+{
+    const size_t stride = PngRowBytes(layout);
+    const size_t bitsPerPixel = static_cast<size_t>(Channels(layout.colourType) * layout.bitDepth);
+    const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
     // The filtered rows and the compressed stream are written whole before
     // they are read: their buffers are not cleared first.
-    const size_t filteredSize = (stride + 1) * height;
+    const size_t filteredSize = (stride + 1) * layout.height;
+    if (ZlibBound(filteredSize) > UINT32_MAX) {
+        return false;
+    }
     const auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredSize);
-    FilterRows(pixels, stride, height, bpp, filtered.get());
+    FilterRows(rows, stride, layout.height, bpp, layout.colourType != 3 && layout.bitDepth >= 8, filtered.get());
     const size_t bound = ZlibBound(filteredSize);
     const auto zlib = std::make_unique_for_overwrite<unsigned char[]>(bound);
     const size_t packed = ZlibDeflate(filtered.get(), filteredSize, zlib.get(), bound);
@@ -158,17 +186,32 @@ bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height
     }
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png->assign(kSignature, kSignature + 8);
-    png->reserve(packed + 64);
+    png->reserve(packed + layout.before.size() + layout.after.size() + 64);
     std::vector<unsigned char> header;
-    AppendBe32(&header, width);
-    AppendBe32(&header, height);
-    header.push_back(8);
-    header.push_back(channels == 4 ? 6 : 2);
+    AppendBe32(&header, layout.width);
+    AppendBe32(&header, layout.height);
+    header.push_back(static_cast<unsigned char>(layout.bitDepth));
+    header.push_back(static_cast<unsigned char>(layout.colourType));
     header.push_back(0);
     header.push_back(0);
     header.push_back(0);
     AppendChunk(png, "IHDR", header.data(), header.size());
-    AppendChunk(png, "IDAT", zlib.get(), packed);
+    png->insert(png->end(), layout.before.begin(), layout.before.end());
+    // A chunk holds less than 2 GiB.
+    for (size_t at = 0; at < packed; at += kMaxIdatBytes) {
+        AppendChunk(png, "IDAT", zlib.get() + at, std::min(kMaxIdatBytes, packed - at));
+    }
+    png->insert(png->end(), layout.after.begin(), layout.after.end());
     AppendChunk(png, "IEND", nullptr, 0);
     return true;
+}
+
+bool EncodePngFrame(const unsigned char* pixels, uint32_t width, uint32_t height, int channels,
+                    std::vector<unsigned char>* png)
+{
+    PngEncodeLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = channels == 4 ? 6 : 2;
+    return EncodePng(pixels, layout, png);
 }

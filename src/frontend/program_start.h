@@ -12,9 +12,9 @@ struct ProgramText {
     const char* help;     // the text of --help
 };
 
-// The answer to a command line that asks for no run: --help's text or
-// "NAME VERSION" on standard output (0), or "NAME: ERROR (see --help)" on
-// standard error (1).
+// The answer to a command line that asks for no run (any command but kRun):
+// --help's text or "NAME VERSION" on standard output (0), or
+// "NAME: ERROR (see --help)" on standard error (1).
 int AnswerCommand(Command command, const ProgramText& program, const std::string& error);
 
 // The threads -j asked for, or with 0 the processors present (1 when the

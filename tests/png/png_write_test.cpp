@@ -114,13 +114,7 @@ void PrintTo(const RewriteCase& c, std::ostream* out)
 
 PngLayout Picture(int colourType, Bytes rows, bool interlaced = false)
 {
-    PngLayout layout;
-    layout.width = 3;
-    layout.height = 2;
-    layout.colourType = colourType;
-    layout.interlaced = interlaced;
-    layout.rows = std::move(rows);
-    return layout;
+    return PngLayout{3, 2, colourType, 8, interlaced, {}, {}, std::move(rows)};
 }
 
 std::string Text(const Bytes& bytes)

@@ -10,6 +10,7 @@
 #include "import/output/new_container.h"
 #include "import/plan/sheet_work.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "raster/bitmap.h"
 
 namespace {
@@ -63,6 +64,8 @@ int OpenInputs(ImportState* state)
     if (!OpenContainerInput(options.container, &state->container, &error)) {
         return Refuse(options.container, error);
     }
+    // The record scan touched a page of every record.
+    ReleaseContainerBytes(state->container);
     if (IsProtectedFile(state->output.c_str())) {
         return Refuse(state->output, "that is the container itself, which is never written");
     }
@@ -71,6 +74,9 @@ int OpenInputs(ImportState* state)
     }
     const ManifestStatus status =
         ReadExportManifest(options.exportDir + "/manifest.json", &state->manifest, &error);
+    // The parse of a large manifest leaves many megabytes free: they go
+    // back rather than stay beside the sheets' buffers.
+    ReturnFreedMemory();
     if (status != ManifestStatus::kRead) {
         return Refuse(options.exportDir, error);
     }
@@ -90,6 +96,13 @@ int PlanFramesOf(ImportState* state, WorkerPool* pool)
 {
     std::vector<Problem> quiet;
     state->plan = ReadFramePlan(FindTables(state->container), kMaxImagePixels, &state->index, &quiet, &state->container);
+    ReleaseContainerBytes(state->container);
+    // Memory in step with the frames, held for the rest of the run: the plan
+    // no larger than it is, and the index table, only needed to make it,
+    // let go.
+    state->plan.shrink_to_fit();
+    IndexTable().swap(state->index);
+    ReturnFreedMemory();
     state->input = std::make_unique<ImportInput>(
         ImportInput{state->container, state->options.exportDir, state->manifest, {}, {}, pool});
     std::map<std::pair<uint32_t, uint32_t>, const PlannedFrame*> byPlace;
@@ -346,6 +359,8 @@ bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* er
     std::fflush(stdout);
     change->data = std::move(outcome.data);
     change->pixelHash = outcome.pixelHash;
+    // The sheet's work touched the frame tables' pages of its frames.
+    ReleaseContainerBytes(state->container);
     StepSheets(&state->progress);
     return true;
 }
@@ -374,8 +389,11 @@ bool WriteChecked(ImportState* state, std::vector<RecordChange>* changes, Produc
     const auto produce = [producer](size_t i, RecordChange* change, std::string* why) {
         return Produce(producer, i, change, why);
     };
-    bool done = WriteNewContainer(state->container, changes, temporary, produce, error) &&
-                CheckNewContainer(state->container, *changes, temporary, state->input->pool, error);
+    bool done = WriteNewContainer(state->container, changes, temporary, produce, error);
+    // The sheets' buffers are done with: they go back rather than stay beside
+    // the check's.
+    ReturnFreedMemory();
+    done = done && CheckNewContainer(state->container, *changes, temporary, state->input->pool, error);
     if (done) {
         done = state->options.force ? ReplaceOwnFileWith(temporary.c_str(), state->output.c_str())
                                     : MoveOwnFileNoReplace(temporary.c_str(), state->output.c_str());

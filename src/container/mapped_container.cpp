@@ -57,3 +57,8 @@ void ReleaseRecordData(const ContainerInput& input, const RecordData& record)
         ReleaseFileBytes(input.bytes, static_cast<size_t>(record.data - input.bytes.data), record.size);
     }
 }
+
+void ReleaseContainerBytes(const ContainerInput& input)
+{
+    ReleaseFileBytes(input.bytes, 0, input.bytes.size);
+}

@@ -49,3 +49,7 @@ bool FindRecordData(const ContainerInput& input, uint32_t id, RecordData* record
 // Done with a record's bytes for now: their pages may leave the process's
 // memory, so that a reader's memory does not grow with the container.
 void ReleaseRecordData(const ContainerInput& input, const RecordData& record);
+
+// The same for every byte of the container: after a pass that touched a
+// little of every part of it (the record scan, the tables).
+void ReleaseContainerBytes(const ContainerInput& input);

@@ -3,6 +3,7 @@
 // a discarded value, never as an exception.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -16,4 +17,9 @@ struct ManifestKeys {
     std::span<const std::string_view> frames;
 };
 
-nlohmann::json ParseManifestKeeping(std::string_view text, const ManifestKeys& keys);
+// `compactFrame`, when given, is handed each frame of an animation as soon as
+// it is parsed, and gives the value that stands in its place in the tree:
+// the frames of a large export need not all be held as JSON at once.
+nlohmann::json ParseManifestKeeping(std::string_view text, const ManifestKeys& keys,
+                                    const std::function<nlohmann::json(const nlohmann::json& frame)>& compactFrame =
+                                        nullptr);

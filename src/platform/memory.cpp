@@ -31,3 +31,10 @@ void ReuseFreedMemory(size_t bytes)
     (void)bytes;
 #endif
 }
+
+void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

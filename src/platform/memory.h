@@ -15,3 +15,9 @@ void PrepareMemoryForWriting(void* block, size_t size);
 // buffers many times over, as codecs do for every picture.  Where the
 // allocator has no such setting, nothing happens.
 void ReuseFreedMemory(size_t bytes);
+
+// Gives the system back what the allocator keeps of blocks the program has
+// freed: after a phase that built and dropped a large structure, so that it
+// does not stay in the program's memory beside what the next phase needs.
+// Where the allocator has no such request, nothing happens.
+void ReturnFreedMemory();

@@ -5,3 +5,6 @@ void PrepareMemoryForWriting(void*, size_t) {}
 
 // The system heap keeps freed blocks for reuse by itself.
 void ReuseFreedMemory(size_t) {}
+
+// The system heap gives freed pages back by itself.
+void ReturnFreedMemory() {}

@@ -55,7 +55,33 @@ ManifestStatus ReadFrame(const Json& frame, uint32_t animation, ExportedFrame* o
     return Hash(frame, "rgba_xxh3", &out->rgbaHash) ? ManifestStatus::kRead : ManifestStatus::kUntied;
 }
 
-ManifestStatus ReadAnimations(const Json& animations, ExportManifest* manifest)
+// The frames as the parse met them, each standing in the tree as a binary
+// value whose subtype is its index here.
+struct ParsedFrames {
+    std::vector<ExportedFrame> frames;
+    std::vector<ManifestStatus> statuses;
+};
+
+Json CompactFrame(const Json& frame, ParsedFrames* parsed)
+{
+    ExportedFrame read;
+    parsed->statuses.push_back(ReadFrame(frame, 0, &read));
+    parsed->frames.push_back(std::move(read));
+    return Json::binary({}, parsed->frames.size() - 1);
+}
+
+// A frame of an animation: parsed already, or (never compacted) read now.
+ManifestStatus TakeFrame(const Json& frame, ParsedFrames* parsed, ExportedFrame* out)
+{
+    if (frame.is_binary() && frame.get_binary().has_subtype() && frame.get_binary().subtype() < parsed->frames.size()) {
+        const size_t index = static_cast<size_t>(frame.get_binary().subtype());
+        *out = std::move(parsed->frames[index]);
+        return parsed->statuses[index];
+    }
+    return ReadFrame(frame, 0, out);
+}
+
+ManifestStatus ReadAnimations(const Json& animations, ParsedFrames* parsed, ExportManifest* manifest)
 {
     if (!animations.is_array()) {
         return ManifestStatus::kUnreadable;
@@ -73,7 +99,8 @@ ManifestStatus ReadAnimations(const Json& animations, ExportManifest* manifest)
         out.aseprite = animation.contains("aseprite") && animation["aseprite"].is_string();
         for (const Json& frame : animation["frames"]) {
             ExportedFrame read;
-            const ManifestStatus one = ReadFrame(frame, out.number, &read);
+            const ManifestStatus one = TakeFrame(frame, parsed, &read);
+            read.animation = out.number;
             if (one == ManifestStatus::kUnreadable) {
                 return one;
             }
@@ -137,14 +164,20 @@ ManifestStatus ReadExportManifest(const std::string& path, ExportManifest* manif
         *error = "cannot read its manifest.json";
         return ManifestStatus::kUnreadable;
     }
+    // Each frame is read as soon as it is parsed, and only its index stays in
+    // the tree: a large export's frames are never all held as JSON.
+    ParsedFrames parsed;
     const Json json = ParseManifestKeeping(std::string_view(reinterpret_cast<const char*>(file.data), file.size),
-                                           ManifestKeys{kManifestKeys, kItemKeys, kFrameKeys});
+                                           ManifestKeys{kManifestKeys, kItemKeys, kFrameKeys},
+                                           [&parsed](const Json& frame) { return CompactFrame(frame, &parsed); });
     if (json.is_discarded() || !json.is_object() || !json.contains("animations")) {
         *error = "its manifest.json is not the manifest of an export";
         return ManifestStatus::kUnreadable;
     }
     ReadSheets(json.value("sheets", Json::array()), manifest);
-    ManifestStatus status = ReadAnimations(json["animations"], manifest);
+    ManifestStatus status = ReadAnimations(json["animations"], &parsed, manifest);
+    // Held for the whole run: no larger than it is.
+    manifest->frames.shrink_to_fit();
     if (status == ManifestStatus::kUnreadable) {
         *error = "its manifest.json is not the manifest of an export";
         return status;

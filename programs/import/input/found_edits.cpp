@@ -9,6 +9,7 @@
 #include "import/input/aseprite_frames.h"
 #include "import/input/atlas_frames.h"
 #include "platform/files.h"
+#include "platform/raw_file.h"
 #include "png/png_decode.h"
 
 namespace {
@@ -56,9 +57,31 @@ void ListFiles(const ImportInput& input, const std::string& relative, std::vecto
     }
 }
 
-bool SameBytes(const std::vector<unsigned char>& bytes, const RecordData& record)
+enum class FileLook { kUnreadable, kSame, kDifferent };
+
+// Whether the file `path` holds the record's bytes, read and compared a
+// block at a time (a table of a large container is a file of a hundred
+// megabytes); the record's pages are let go once compared, so that memory
+// does not grow with the container.
+FileLook CompareWithRecord(const std::string& path, const ContainerInput& container, const RecordData& record)
 {
-    return bytes.size() == record.size && (record.size == 0 || std::memcmp(bytes.data(), record.data, record.size) == 0);
+    RawFile file;
+    if (IsDirectoryPath(path.c_str()) || !file.OpenForReading(path.c_str())) {
+        return FileLook::kUnreadable;
+    }
+    const int64_t size = file.Seek(0, SEEK_END);
+    if (size < 0 || file.Seek(0, SEEK_SET) != 0) {
+        return FileLook::kUnreadable;
+    }
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::vector<unsigned char> block(std::min(kBlock, record.size));
+    bool same = static_cast<uint64_t>(size) == record.size;
+    for (size_t at = 0; at < record.size && same; at += block.size()) {
+        const size_t piece = std::min(block.size(), record.size - at);
+        same = file.Read(block.data(), piece) == piece && std::memcmp(block.data(), record.data + at, piece) == 0;
+        ReleaseRecordData(container, RecordData{record.data + at, piece, 0});
+    }
+    return same ? FileLook::kSame : FileLook::kDifferent;
 }
 
 void FindFileEdits(const ImportInput& input, EditSet* set)
@@ -73,10 +96,9 @@ void FindFileEdits(const ImportInput& input, EditSet* set)
                              {AddEdit(set, EditKind::kFile, path)});
             continue;
         }
-        std::vector<unsigned char> bytes;
         RecordData record;
         FindRecordData(input.container, found->second->entry.id, &record);
-        if (!ReadWholeFile(ExportPath(input, path), &bytes) || SameBytes(bytes, record)) {
+        if (CompareWithRecord(ExportPath(input, path), input.container, record) != FileLook::kDifferent) {
             continue;
         }
         set->files.push_back(FileEdit{AddEdit(set, EditKind::kFile, path), found->second->entry.id});
@@ -90,8 +112,9 @@ void FindSheetFileEdits(const ImportInput& input, EditSet* set)
         std::snprintf(path, sizeof path, "sheets/%08x.png", id);
         std::vector<unsigned char> bytes;
         RecordData record;
-        if (!FindRecordData(input.container, id, &record) || !ReadWholeFile(ExportPath(input, path), &bytes) ||
-            SameBytes(bytes, record)) {
+        if (!FindRecordData(input.container, id, &record) ||
+            CompareWithRecord(ExportPath(input, path), input.container, record) != FileLook::kDifferent ||
+            !ReadWholeFile(ExportPath(input, path), &bytes)) {
             continue;
         }
         PngPicture edited;
@@ -100,6 +123,7 @@ void FindSheetFileEdits(const ImportInput& input, EditSet* set)
         std::string unknown;
         const bool decoded = DecodePngRgba(bytes.data(), bytes.size(), &edited, &reason);
         const bool known = DecodePngRgba(record.data, record.size, &original, &unknown);
+        ReleaseRecordData(input.container, record);
         // Saved again with the same pixels: no edit.
         if (decoded && known && edited.width == original.width && edited.height == original.height &&
             edited.rgba == original.rgba) {

@@ -87,6 +87,8 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
             *error = "cannot write the new container (is the disk full?)";
             return false;
         }
+        // The header's page goes as the copied blocks do.
+        ReleaseFileBytes(input.bytes, static_cast<size_t>(change.header), kRecordHeaderSize);
         change.newSize = change.data.size();
         change.dataHash = ContentHash(change.data.data(), change.data.size());
         std::vector<unsigned char>().swap(change.data);
@@ -101,11 +103,27 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
 
 namespace {
 
+// Compared a few megabytes at a time, each let go in both files once
+// compared, so that memory does not grow with the container.
 bool SameRange(const ContainerInput& input, uint64_t from, uint64_t to, const MappedFile& written, uint64_t writtenAt)
 {
-    return writtenAt + (to - from) <= written.size &&
-           (to == from || std::memcmp(input.bytes.data + from, written.data + writtenAt, to - from) == 0);
+    if (writtenAt + (to - from) > written.size) {
+        return false;
+    }
+    for (uint64_t at = from; at < to;) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
+        const size_t there = static_cast<size_t>(writtenAt + (at - from));
+        if (std::memcmp(input.bytes.data + at, written.data + there, size) != 0) {
+            return false;
+        }
+        ReleaseFileBytes(input.bytes, static_cast<size_t>(at), size);
+        ReleaseFileBytes(written, there, size);
+        at += size;
+    }
+    return true;
 }
+
+
 
 // The change's header and bytes where the new container holds them; a
 // sheet's pixels are checked apart (SheetDecodesRight).
@@ -134,17 +152,26 @@ std::string RecordError(uint32_t id)
     return std::string("read back, record ") + text + " of the new container does not hold its new data";
 }
 
-// The sheets' decodes, on the workers, a few at a time; taken in order.
-struct SheetChecks {
-    std::deque<std::pair<uint32_t, WorkerJob<bool>>> jobs;
+// The sheets' decodes, on the workers, a few at a time; taken in order,
+// each sheet's bytes let go once checked.
+struct SheetCheck {
+    uint32_t id = 0;
+    size_t at = 0;  // the record's data in the new container
+    size_t size = 0;
+    WorkerJob<bool> job;
+};
 
-    SheetChecks() = default;
+struct SheetChecks {
+    const MappedFile& written;
+    std::deque<SheetCheck> jobs;
+
+    explicit SheetChecks(const MappedFile& file) : written(file) {}
     SheetChecks(const SheetChecks&) = delete;
     SheetChecks& operator=(const SheetChecks&) = delete;
     ~SheetChecks()
     {
-        for (auto& [id, job] : jobs) {
-            AbandonJob(&job);
+        for (SheetCheck& check : jobs) {
+            AbandonJob(&check.job);
         }
     }
 };
@@ -154,8 +181,10 @@ struct SheetChecks {
 bool TakeChecks(SheetChecks* checks, size_t keep, std::string* error)
 {
     while (checks->jobs.size() > keep) {
-        const uint32_t id = checks->jobs.front().first;
-        const bool right = TakeJobResult(&checks->jobs.front().second);
+        SheetCheck& check = checks->jobs.front();
+        const bool right = TakeJobResult(&check.job);
+        ReleaseFileBytes(checks->written, check.at, check.size);
+        const uint32_t id = check.id;
         checks->jobs.pop_front();
         if (!right) {
             *error = RecordError(id);
@@ -175,7 +204,7 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
         *error = "cannot read the new container back";
         return false;
     }
-    SheetChecks checks;
+    SheetChecks checks(written);
     const size_t inFlight = pool == nullptr ? 0 : pool->threads.size() + 1;
     uint64_t from = 0;  // in the original
     uint64_t at = 0;    // in the new container
@@ -190,16 +219,19 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
             *error = RecordError(change.id);
             return false;
         }
+        const size_t dataAt = static_cast<size_t>(at + kRecordHeaderSize);
         if (change.sheet) {
-            const unsigned char* data = written.data + at + kRecordHeaderSize;
+            const unsigned char* data = written.data + dataAt;
             const uint64_t size = change.newSize;
             const uint64_t hash = change.pixelHash;
-            checks.jobs.emplace_back(change.id, RunOnWorker(pool, [data, size, hash] {
-                                         return SheetDecodesRight(data, size, hash);
-                                     }));
+            checks.jobs.push_back(SheetCheck{change.id, dataAt, static_cast<size_t>(size), RunOnWorker(pool, [data, size, hash] {
+                                                 return SheetDecodesRight(data, size, hash);
+                                             })});
             if (!TakeChecks(&checks, inFlight, error)) {
                 return false;
             }
+        } else {
+            ReleaseFileBytes(written, dataAt, static_cast<size_t>(change.newSize));
         }
         at += kRecordHeaderSize + change.newSize;
         from = header + kRecordHeaderSize + change.present;

@@ -255,6 +255,24 @@ std::vector<unsigned char> Differences(const std::vector<unsigned char>& a, cons
     return differ;
 }
 
+// Lets the sheet record's pages go once the sheet is done with, so that
+// memory does not grow with the container.
+struct RecordLetGo {
+    const ContainerInput& container;
+    uint32_t id = 0;
+
+    RecordLetGo(const ContainerInput& input, uint32_t record) : container(input), id(record) {}
+    RecordLetGo(const RecordLetGo&) = delete;
+    RecordLetGo& operator=(const RecordLetGo&) = delete;
+    ~RecordLetGo()
+    {
+        RecordData record;
+        if (id != 0 && FindRecordData(container, id, &record)) {
+            ReleaseRecordData(container, record);
+        }
+    }
+};
+
 }  // namespace
 
 SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, bool leaveOutBad,
@@ -262,6 +280,7 @@ SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const She
 {
     SheetState state;
     state.id = task.id;
+    const RecordLetGo letGo{input.container, task.id};
     if (task.id != 0 && !LoadSheet(input, set, task, leaveOutBad, &state)) {
         return std::move(state.outcome);
     }

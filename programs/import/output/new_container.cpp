@@ -123,8 +123,6 @@ bool SameRange(const ContainerInput& input, uint64_t from, uint64_t to, const Ma
     return true;
 }
 
-
-
 // The change's header and bytes where the new container holds them; a
 // sheet's pixels are checked apart (SheetDecodesRight).
 bool CheckChange(const ContainerInput& input, const RecordChange& change, const MappedFile& written, uint64_t at)

@@ -7,15 +7,43 @@
 #include <climits>
 #include <cstdint>
 
+namespace {
+
+// The size of a large page on the processors the tools run on (x86-64).
+constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+
+// The whole `unit`-aligned units inside the `size` bytes at `block`, or an
+// empty range.
+struct Span {
+    uintptr_t start;
+    uintptr_t end;
+};
+
+Span WholeUnitsInside(const void* block, size_t size, uintptr_t unit)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t start = (begin + unit - 1) / unit * unit;
+    const uintptr_t end = (begin + size) / unit * unit;
+    return end > start ? Span{start, end} : Span{0, 0};
+}
+
+}  // namespace
+
 void PrepareMemoryForWriting(void* block, size_t size)
 {
+    // Where the block holds whole large pages, they are asked for first: one
+    // fault and one page-table entry per 2 MiB instead of 512, which a
+    // virtual machine makes many times dearer than the memory's clearing.
+    // The system gives small pages where it has no large ones to spare.
+    const Span large = WholeUnitsInside(block, size, kLargePage);
+    if (large.end > large.start) {
+        madvise(reinterpret_cast<void*>(large.start), large.end - large.start, MADV_HUGEPAGE);
+    }
     // Only whole pages inside the block; a kernel without the advice (before
     // Linux 5.14) refuses it, and the pages fault in as usual.
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) / page * page;
-    if (end > start) {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    const Span pages = WholeUnitsInside(block, size, static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)));
+    if (pages.end > pages.start) {
+        madvise(reinterpret_cast<void*>(pages.start), pages.end - pages.start, MADV_POPULATE_WRITE);
     }
 }
 

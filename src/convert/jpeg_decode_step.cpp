@@ -70,7 +70,7 @@ bool AllocateForDecoding(FBitmap* raster, int32_t width, int32_t height)
         return false;
     }
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    raster->pixels = TryAllocateForOverwrite<FPixel>(count);
+    raster->pixels = TryAllocatePixels(count);
     if (raster->pixels == nullptr) {
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -45,6 +46,25 @@ void PrepareMemoryForWriting(void* block, size_t size)
     if (pages.end > pages.start) {
         madvise(reinterpret_cast<void*>(pages.start), pages.end - pages.start, MADV_POPULATE_WRITE);
     }
+}
+
+void* AllocateLargeBlock(size_t bytes)
+{
+    // A block of at least one large page starts on a large page's boundary
+    // and fills whole large pages, so that none of its pages is left to
+    // fault in one by one; smaller blocks come from the heap as they are.
+    if (bytes < kLargePage) {
+        return std::malloc(bytes == 0 ? 1 : bytes);
+    }
+    if (bytes > SIZE_MAX - kLargePage) {
+        return nullptr;
+    }
+    return std::aligned_alloc(kLargePage, (bytes + kLargePage - 1) / kLargePage * kLargePage);
+}
+
+void FreeLargeBlock(void* block)
+{
+    std::free(block);
 }
 
 void ReuseFreedMemory(size_t bytes)

@@ -9,6 +9,12 @@
 // their contents stay as they are.  Where the system cannot, nothing happens.
 void PrepareMemoryForWriting(void* block, size_t size);
 
+// A block of `bytes` for a large picture, placed so that the system can back
+// it with large pages (which PrepareMemoryForWriting asks for); its contents
+// are unset.  Null when it cannot be had.  Freed with FreeLargeBlock only.
+void* AllocateLargeBlock(size_t bytes);
+void FreeLargeBlock(void* block);
+
 // Lets the allocator keep blocks of up to `bytes` that the program frees, to
 // hand them out again, instead of returning each to the system and taking it
 // back page by page: for programs that allocate and free the same large

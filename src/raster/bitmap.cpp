@@ -1,6 +1,31 @@
 #include "raster/bitmap.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "platform/memory.h"
+
+void PixelRelease::operator()(FPixel* pixels) const
+{
+    FreeLargeBlock(pixels);
+}
+
+PixelArray TryAllocatePixels(size_t count)
+{
+    if (count > SIZE_MAX / sizeof(FPixel)) {
+        return nullptr;
+    }
+    return PixelArray(static_cast<FPixel*>(AllocateLargeBlock(count * sizeof(FPixel))));
+}
+
+PixelArray TryAllocateZeroedPixels(size_t count)
+{
+    PixelArray pixels = TryAllocatePixels(count);
+    if (pixels != nullptr) {
+        std::memset(pixels.get(), 0, count * sizeof(FPixel));
+    }
+    return pixels;
+}
 
 bool FitsPixelLimit(int64_t width, int64_t height)
 {
@@ -26,7 +51,7 @@ void FBitmap::Reset(int32_t newWidth, int32_t newHeight)
     if (!FitsPixelLimit(newWidth, newHeight)) {
         return;
     }
-    pixels = TryAllocateZeroed<FPixel>(static_cast<size_t>(int64_t{newWidth} * newHeight));
+    pixels = TryAllocateZeroedPixels(static_cast<size_t>(int64_t{newWidth} * newHeight));
     if (!pixels) {
         return;
     }

@@ -20,7 +20,7 @@ inline constexpr int32_t kMaxImageSide = 65500;
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
 // Without default values, so that pixels allocated for overwriting are left
-// as they are: FPixel{} and TryAllocateZeroed give zeros.
+// as they are: FPixel{} and TryAllocateZeroedPixels give zeros.
 struct FPixel {
     uint8_t blue;
     uint8_t green;
@@ -46,6 +46,19 @@ std::unique_ptr<T[]> TryAllocateForOverwrite(size_t count)
 {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
+
+// The pixel array of a raster: a large one lies where the system can back it
+// with large pages, as a sheet's millions of pixels are written at once.
+struct PixelRelease {
+    void operator()(FPixel* pixels) const;
+};
+using PixelArray = std::unique_ptr<FPixel[], PixelRelease>;
+
+// `count` pixels left as they are, for a caller that sets every one, or null
+// when the memory cannot be had.
+PixelArray TryAllocatePixels(size_t count);
+// `count` zeroed pixels, or null when the memory cannot be had.
+PixelArray TryAllocateZeroedPixels(size_t count);
 
 class FBitmap {
 public:
@@ -87,7 +100,7 @@ public:
     // image empty.
     void Reset(int32_t newWidth, int32_t newHeight);
 
-    std::unique_ptr<FPixel[]> pixels;
+    PixelArray pixels;
     int32_t width = 0;
     int32_t height = 0;
 };

@@ -116,7 +116,7 @@ bool FBitmap::LoadBmp(const char* path)
     const int64_t stride = BmpRowStride(header.width);
     const int32_t blockRows = BmpBlockRows(stride, header.height);
     // An empty picture reads no row, so a wide one needs no block.
-    std::unique_ptr<FPixel[]> newPixels = TryAllocateZeroed<FPixel>(count);
+    PixelArray newPixels = TryAllocateZeroedPixels(count);
     std::unique_ptr<unsigned char[]> block =
         TryAllocateZeroed<unsigned char>(count == 0 ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(blockRows));
     if (!newPixels || !block) {

@@ -119,7 +119,7 @@ bool FBitmap::LoadTga(const char* path)
     const bool rightFirst = (header[kDescriptorOffset] & kRightFirstBit) != 0;
 
     const size_t columns = static_cast<size_t>(newWidth);
-    std::unique_ptr<FPixel[]> newPixels = TryAllocateZeroed<FPixel>(columns * static_cast<size_t>(newHeight));
+    PixelArray newPixels = TryAllocateZeroedPixels(columns * static_cast<size_t>(newHeight));
     if (!newPixels) {
         std::printf("Targa of %dx%d pixels cannot be held in memory!", newWidth, newHeight);
         return false;

@@ -14,7 +14,7 @@ namespace {
 // A raster whose every pixel tells where it came from.
 void Fill(FBitmap* bitmap, int32_t width, int32_t height, uint8_t tag)
 {
-    bitmap->pixels = std::make_unique<FPixel[]>(static_cast<size_t>(width) * static_cast<size_t>(height));
+    bitmap->pixels = TryAllocateZeroedPixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     bitmap->width = width;
     bitmap->height = height;
     for (int32_t y = 0; y < height; ++y) {

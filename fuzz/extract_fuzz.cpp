@@ -22,7 +22,7 @@ Sandbox g_sandbox;
 // PNG files stay as written, and so do those written ahead of their turn.
 const PngStep kKeepPngFiles{[](const char*, uint32_t, const NextPngAhead& writeNext) {
                                 if (writeNext) {
-                                    writeNext();
+                                    writeNext.write();
                                 }
                                 return RunGoesOn();
                             },

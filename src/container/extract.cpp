@@ -14,14 +14,43 @@
 
 namespace {
 
-// Record data moves to its file in chunks of this size, whose pages then
-// leave the process's memory, so memory does not grow with a record's size.
+// Record data moves to its file in chunks of this size.
 constexpr size_t kCopyChunk = size_t{4} << 20;
+// The container's pages leave the process's memory each time this much data
+// has been copied, so memory grows neither with a record's size nor with the
+// container's.  Letting pages go stops every thread of the process for a
+// moment, so it is not done for each file; a page still needed is read
+// again from the file.
+constexpr size_t kReleaseBatch = size_t{32} << 20;
+
+// The mapped container, and how much was copied from it since its pages last
+// went.
+struct RecordSource {
+    const MappedFile& container;
+    size_t copied = 0;
+};
+
+void ReleaseCopied(RecordSource* source)
+{
+    if (source->copied > 0) {
+        ReleaseFileBytes(source->container, 0, source->container.size);
+    }
+    source->copied = 0;
+}
+
+void NoteCopied(RecordSource* source, size_t bytes)
+{
+    source->copied += bytes;
+    if (source->copied >= kReleaseBatch) {
+        ReleaseCopied(source);
+    }
+}
 
 // Copies `size` bytes from `offset` of the container into `out`; returns the
 // number of bytes that the container held.
-uint64_t CopyRecordData(const MappedFile& container, int64_t offset, uint32_t size, FILE* out)
+uint64_t CopyRecordData(RecordSource* source, int64_t offset, uint32_t size, FILE* out)
 {
+    const MappedFile& container = source->container;
     if (size == 0 || offset < 0 || static_cast<uint64_t>(offset) >= container.size) {
         return 0;
     }
@@ -30,7 +59,7 @@ uint64_t CopyRecordData(const MappedFile& container, int64_t offset, uint32_t si
     for (size_t done = 0; done < held;) {
         const size_t chunk = std::min(held - done, kCopyChunk);
         std::fwrite(container.data + start + done, 1, chunk, out);
-        ReleaseFileBytes(container, start + done, chunk);
+        NoteCopied(source, chunk);
         done += chunk;
     }
     return held;
@@ -43,13 +72,13 @@ enum class EntryWrite { kWritten, kNotCreated, kNotWritten };
 
 // Writes the record's data into the file `path`, created or emptied;
 // `copied` is the number of bytes that the container held.
-EntryWrite WriteEntryFile(const MappedFile& container, const RecordInfo& record, const char* path, uint64_t* copied)
+EntryWrite WriteEntryFile(RecordSource* source, const RecordInfo& record, const char* path, uint64_t* copied)
 {
     OutputFile out = CreateOutputFile(path);
     if (!out) {
         return EntryWrite::kNotCreated;
     }
-    *copied = CopyRecordData(container, record.offset, record.size, out.get());
+    *copied = CopyRecordData(source, record.offset, record.size, out.get());
     // A file that could not be written completely (a full disk) is
     // removed, never left cut short under its name.
     return FinishOutputFile(std::move(out)) ? EntryWrite::kWritten : EntryWrite::kNotWritten;
@@ -119,10 +148,10 @@ bool MayWriteAhead(const FileEntry& entry, bool terminated, const RecordInfo* re
 // Writes the next PNG entry after entry `j`, and every entry between, ahead
 // of their turns when that is safe for each (MayWriteAhead); gives the PNG
 // entry's name, or null with nothing written ahead.
-const char* WriteNextPngAhead(const MappedFile& container, const RecordTable& table, int32_t count, int32_t j,
+const char* WriteNextPngAhead(RecordSource* source, const RecordTable& table, int32_t count, int32_t j,
                               const SheetInTurn& sheet, FilesAhead* ahead, std::string* nextName)
 {
-    const ByteSpan bytes = SpanOf(container);
+    const ByteSpan bytes = SpanOf(source->container);
     const int64_t directory = table.slots[0].offset;
     // The files written ahead before this sheet have all had their turns.
     ahead->files.clear();
@@ -133,7 +162,7 @@ const char* WriteNextPngAhead(const MappedFile& container, const RecordTable& ta
         const std::string path = NativePath(entry.name.c_str());
         WrittenAhead written{m, path, 0};
         if (!MayWriteAhead(entry, terminated, record, sheet, path) ||
-            WriteEntryFile(container, *record, path.c_str(), &written.copied) != EntryWrite::kWritten) {
+            WriteEntryFile(source, *record, path.c_str(), &written.copied) != EntryWrite::kWritten) {
             break;
         }
         ahead->files.push_back(std::move(written));
@@ -172,7 +201,7 @@ bool TakeWrittenAhead(FilesAhead* ahead, int32_t j, uint64_t* copied)
 
 // Writes entry `j`'s file at its turn, unless it was written ahead; prints
 // the message of a file that cannot be written.
-RunEnd WriteEntryInTurn(const MappedFile& container, const FileEntry& entry, bool terminated,
+RunEnd WriteEntryInTurn(RecordSource* source, const FileEntry& entry, bool terminated,
                         const RecordInfo& record, int32_t j, FilesAhead* ahead)
 {
     const char* name = entry.name.c_str();
@@ -183,7 +212,7 @@ RunEnd WriteEntryInTurn(const MappedFile& container, const FileEntry& entry, boo
         // (which CreateOutputFile refuses).
         const bool allowed = terminated && IsSafeOutputName(name) && !IsConverterName(name);
         const EntryWrite written =
-            allowed ? WriteEntryFile(container, record, NativePath(name).c_str(), &copied) : EntryWrite::kNotCreated;
+            allowed ? WriteEntryFile(source, record, NativePath(name).c_str(), &copied) : EntryWrite::kNotCreated;
         if (written == EntryWrite::kNotCreated) {
             std::fprintf(stderr, "Cannot create file %s\n", name);
             return RunEndsWith(kFailedRun);
@@ -200,10 +229,10 @@ RunEnd WriteEntryInTurn(const MappedFile& container, const FileEntry& entry, boo
     return RunGoesOn();
 }
 
-RunEnd ExtractEntries(const MappedFile& container, const RecordTable& table, Extraction* result,
-                      const PngStep& step, FilesAhead* ahead)
+RunEnd ExtractEntries(RecordSource* source, const RecordTable& table, Extraction* result, const PngStep& step,
+                      FilesAhead* ahead)
 {
-    const ByteSpan bytes = SpanOf(container);
+    const ByteSpan bytes = SpanOf(source->container);
     const int64_t directory = table.slots[0].offset;
     result->fileCount = ReadDirectoryCount(bytes, directory);
     for (int32_t j = 0; j < result->fileCount; ++j) {
@@ -220,7 +249,7 @@ RunEnd ExtractEntries(const MappedFile& container, const RecordTable& table, Ext
         }
         entry.size = record->size;
         entry.offset = record->offset;
-        if (RunEnd end = WriteEntryInTurn(container, entry, terminated, *record, j, ahead)) {
+        if (RunEnd end = WriteEntryInTurn(source, entry, terminated, *record, j, ahead)) {
             return end;
         }
         result->entries.push_back(entry);
@@ -230,10 +259,11 @@ RunEnd ExtractEntries(const MappedFile& container, const RecordTable& table, Ext
         std::string nextName;
         NextPngAhead writeNext;
         if (step.dropAhead) {
-            writeNext = [&, j] {
-                return WriteNextPngAhead(container, table, result->fileCount, j, SheetInTurn{entry.name, entry.id},
+            writeNext.write = [&, j] {
+                return WriteNextPngAhead(source, table, result->fileCount, j, SheetInTurn{entry.name, entry.id},
                                          ahead, &nextName);
             };
+            writeNext.takeBack = [ahead] { RemoveFilesAhead(ahead); };
         }
         if (RunEnd end = step.convert(name, entry.id, writeNext)) {
             return end;
@@ -250,7 +280,9 @@ RunEnd ExtractFiles(const MappedFile& container, const RecordTable& table, Extra
     std::printf("Files list:\n");
     *result = Extraction();
     FilesAhead ahead;
-    const RunEnd end = ExtractEntries(container, table, result, step, &ahead);
+    RecordSource source{container};
+    const RunEnd end = ExtractEntries(&source, table, result, step, &ahead);
+    ReleaseCopied(&source);
     TakeBack(&ahead, step);
     return end;
 }

@@ -69,6 +69,12 @@ void StartConversionAhead(ConversionAhead* ahead, const char* next)
     *ahead = std::move(started);
 }
 
+// True when the conversion started ahead converts `pngPath`.
+bool IsConvertingAhead(const ConversionAhead* ahead, const std::string& pngPath)
+{
+    return ahead != nullptr && ahead->program.state != nullptr && ahead->pngPath == pngPath;
+}
+
 // Moves the picture of the conversion started ahead on `pngPath` to the
 // temporary file, when that conversion went cleanly; false otherwise, with
 // the conversion's file removed.
@@ -187,11 +193,19 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
     // A picture left by an earlier conversion must never be taken for this
     // one: without fresh output the open below fails.
     RemoveFile(kTemporaryName);
+    // While this file's converter runs ahead, the next files are written.
+    const bool aheadRuns = writeNext && IsConvertingAhead(options.ahead, pngPath);
+    const char* next = aheadRuns ? writeNext.write() : nullptr;
     if (TakeConversionAhead(options.ahead, pngPath)) {
         // The same lines go out at the same point as when the converter
         // starts here.
         std::fflush(nullptr);
     } else {
+        // The converter at its turn sees the files of its turn only.
+        if (next != nullptr) {
+            writeNext.takeBack();
+            next = nullptr;
+        }
         const ProgramOutcome outcome = RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
         if (!outcome.Succeeded()) {
             ReportConverterFailure(outcome, name);
@@ -199,7 +213,10 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
     }
     std::printf("done\n");
     if (writeNext && options.ahead != nullptr) {
-        if (const char* next = writeNext()) {
+        if (next == nullptr && !aheadRuns) {
+            next = writeNext.write();
+        }
+        if (next != nullptr) {
             StartConversionAhead(options.ahead, next);
         }
     }

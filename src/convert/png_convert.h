@@ -35,8 +35,10 @@ struct PngConvertOptions {
 };
 
 // Converts the PNG file `name` into the sheet of record `id`.  With
-// `writeNext` and `options.ahead`, the next PNG file is written as soon as
-// this one's converter has ended, and its conversion starts then.
+// `writeNext` and `options.ahead`, the next PNG file is written while this
+// one's converter runs ahead of its turn (and taken back when that
+// conversion is not taken), or else once it has ended; its conversion starts
+// as soon as this one's converter has ended.
 RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& options = {},
                       const NextPngAhead& writeNext = {});
 

@@ -321,6 +321,41 @@ TEST(PngConversion, TheNextSheetGivesTheLinesAndFilesOfItsTurn)
     UnsetEnvironment("MORVANE_THREADS");
 }
 
+// The files after a sheet may be written while that sheet's converter runs
+// ahead of its turn.  Where that conversion is not taken (its converter
+// speaks) and the converter runs again at its turn, it sees the files of its
+// turn only: here it writes nothing when the third sheet's file exists.
+TEST(PngConversion, AConverterRunAgainAtItsTurnSeesNoLaterFile)
+{
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        SetEnvironment("MORVANE_THREADS", threads);
+        TempDir dir;
+        InstallFixtureConverter(dir, kTwoByOne, "hello ");
+        WriteFileText(dir.File("needs.txt"), "b.png !c.png\n");
+        Bytes bytes = ContainerHeader();
+        AppendRecord(&bytes, 2,
+                     DirectoryData({{"a.png", 0x1a}, {"x.txt", 0x30}, {"b.png", 0x1b}, {"y.txt", 0x31}, {"c.png", 0x1c}}));
+        AppendRecord(&bytes, 0x1a, Bytes{0x89, 'P', 'N', 'G'});
+        AppendRecord(&bytes, 0x30, BytesOf("x"));
+        AppendRecord(&bytes, 0x1b, Bytes{0x89, 'P', 'N', 'G', 'b'});
+        AppendRecord(&bytes, 0x31, BytesOf("y"));
+        AppendRecord(&bytes, 0x1c, Bytes{0x89, 'P', 'N', 'G', 'c'});
+        ASSERT_TRUE(WriteBytesToFile(dir.File("c.bin"), bytes));
+        ToolResult run = RunExtractor(dir.path(), {"c.bin"});
+        EXPECT_NE(run.out.find("b.png converting...hello done\n" + Listing("y.txt", 0x31) + Listing("c.png", 0x1c) +
+                               "c.png converting...hello done\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.err, "Cannot open -INDEX.OPT file\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(ListDirectory(dir.path()),
+                  (std::vector<std::string>{"$$tmp$$.$$$", "0000001a.jpg", "0000001b.jpg", "0000001c.jpg", "args.txt", "c.bin",
+                                            "fixture.pnm", "needs.txt", "png2pnm.exe", "says.txt", "x.txt", "y.txt"}));
+    }
+    UnsetEnvironment("MORVANE_THREADS");
+}
+
 // A run that ends before the second sheet's turn leaves nothing of that
 // sheet, though its file and its conversion may have been started ahead.
 TEST(PngConversion, ARunThatEndsBeforeTheNextSheetsTurnLeavesNothingOfIt)

@@ -71,8 +71,8 @@ void PrintHelp()
 int ExtractAndAssemble(const MappedFile& bytes, const RecordTable& records)
 {
     // The run's one worker: it encodes each sheet's JPEG data while the
-    // sheet's bitmap is written, decodes each sheet while the next one's
-    // converter runs, and cuts and encodes frames ahead of their turn.
+    // sheet's bitmap is written, and in the frame phase decodes the sheet
+    // needed next and cuts and encodes frames ahead of their turn.
     const RunSettings settings = RunSettingsFromEnvironment();
     // Sheets, their bitmaps and their JPEG data come and go by the
     // megabyte: freed blocks are handed out again rather than returned to
@@ -85,9 +85,6 @@ int ExtractAndAssemble(const MappedFile& bytes, const RecordTable& records)
     PngConvertOptions png;
     png.worker = &worker;
     png.ahead = &ahead;
-    png.sheetWritten = [&sheets](uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height) {
-        DecodeSheetData(&sheets, id, std::move(data), width, height);
-    };
     Extraction extraction;
     const PngStep convertPng{
         [&png](const char* name, uint32_t id, const NextPngAhead& writeNext) {

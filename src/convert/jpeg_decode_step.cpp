@@ -258,11 +258,6 @@ DecodedJpeg DecodeJpegFile(const char* jpegPath)
     return DecodeJpegBytes(std::move(data));
 }
 
-DecodedJpeg DecodeJpegData(std::vector<unsigned char> data)
-{
-    return DecodeJpegBytes(std::move(data));
-}
-
 bool ConvertJpegToBmp(const char* jpegPath, const char* bmpPath, const JpegToBmpOptions& options)
 {
     if (std::strcmp(jpegPath, bmpPath) == 0) {

@@ -57,10 +57,6 @@ struct DecodedJpeg {
 // printing nothing; `decoded` stays false on any failure.
 DecodedJpeg DecodeJpegFile(const char* jpegPath);
 
-// Decodes JPEG data held in memory, the bytes of a JPEG file; `decoded` stays
-// false on any failure.
-DecodedJpeg DecodeJpegData(std::vector<unsigned char> data);
-
 struct JpegToBmpOptions {
     // Also given the picture as FBitmap::LoadBmp would read it from the BMP
     // file just written (alpha 0), sparing the caller that read.  It stays

@@ -102,7 +102,7 @@ RunEnd PnmUnreadable(const char* name, const std::string& problem)
 }
 
 // The sheet's bitmap bmpName and its JPEG file, from the converter's output.
-RunEnd WriteSheet(const char* name, uint32_t id, const char* bmpName, FilePtr pnm, const PngConvertOptions& options)
+RunEnd WriteSheet(const char* name, const char* bmpName, FilePtr pnm, const PngConvertOptions& options)
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -131,11 +131,7 @@ RunEnd WriteSheet(const char* name, uint32_t id, const char* bmpName, FilePtr pn
         PreparedJpeg prepared = TakeJobResult(&encoding);
         samples.reset();
         // A bitmap that was not written may be an older file of that name.
-        bool wrotePrepared = false;
-        converted = ConvertBmpToJpeg(bmpName, &jpegName, {saved ? &prepared : nullptr, saved, &wrotePrepared});
-        if (converted && wrotePrepared && options.sheetWritten) {
-            options.sheetWritten(id, std::move(prepared.data), width, height);
-        }
+        converted = ConvertBmpToJpeg(bmpName, &jpegName, {saved ? &prepared : nullptr, saved});
     } else {
         FBitmap image;
         if (!ReadPnmPixels(pnm.get(), width, height, &image, &problem)) {
@@ -232,7 +228,7 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
 
     char bmpName[16];
     std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", id);
-    if (RunEnd end = WriteSheet(name, id, bmpName, std::move(pnm), options)) {
+    if (RunEnd end = WriteSheet(name, bmpName, std::move(pnm), options)) {
         return end;
     }
     RemoveFile(bmpName);

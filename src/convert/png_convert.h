@@ -27,9 +27,6 @@ struct PngConvertOptions {
     // The run's worker: the sheet's JPEG data is encoded on it while the
     // bitmap is written.  Null, or one without threads: all on this thread.
     WorkerPool* worker = nullptr;
-    // Told of the JPEG data just written as the sheet's file, when that file
-    // holds it, with the picture's size.
-    std::function<void(uint32_t id, std::vector<unsigned char> data, int32_t width, int32_t height)> sheetWritten;
     // Where the conversion of the next PNG file runs ahead; null: none does.
     ConversionAhead* ahead = nullptr;
 };

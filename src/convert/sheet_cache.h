@@ -172,13 +172,13 @@ void ForgetSheet(SheetCache<Picture>* cache, uint32_t id)
 }
 
 // Holds `bytes` of the budget for a decode that runs elsewhere, forgetting
-// kept sheets to make room; false, holding nothing, when even forgetting all
-// of them would not make it.
+// kept sheets to make room where `mayForget`; false, holding nothing, when
+// the room cannot be had so.
 template <typename Picture>
-bool HoldRoom(SheetCache<Picture>* cache, int64_t bytes)
+bool HoldRoom(SheetCache<Picture>* cache, int64_t bytes, bool mayForget = true)
 {
     std::lock_guard<std::mutex> lock(cache->mutex);
-    while (cache->held + bytes > cache->budget && sheet_cache_detail::DropLeastRecent(cache, 0)) {
+    while (mayForget && cache->held + bytes > cache->budget && sheet_cache_detail::DropLeastRecent(cache, 0)) {
     }
     if (cache->held + bytes > cache->budget) {
         return false;

@@ -32,16 +32,33 @@ WorkerJob<DecodedJpeg> TakeDecoding(SheetStore* store, uint32_t id)
 }
 
 // Starts a decode when the store has a worker, the sheet is neither kept nor
-// decoding, and its room fits the budget.
+// decoding, and its room fits the budget (forgetting kept sheets for it
+// where `mayForget`).
 template <typename Job>
-void DecodeOnWorker(SheetStore* store, uint32_t id, int64_t size, Job job)
+void DecodeOnWorker(SheetStore* store, uint32_t id, int64_t size, bool mayForget, Job job)
 {
     // Record ID 0 names no sheet.
     if (store->worker == nullptr || store->worker->threads.empty() || id == 0 || size <= 0 ||
-        HoldsSheet(&store->kept, id) || store->decoding.count(id) != 0 || !HoldRoom(&store->kept, size)) {
+        HoldsSheet(&store->kept, id) || store->decoding.count(id) != 0 || !HoldRoom(&store->kept, size, mayForget)) {
         return;
     }
     store->decoding[id] = SheetStore::Decoding{RunOnWorker(store->worker, std::move(job)), size};
+}
+
+// Decodes "%08x.jpg" of `id` on the worker.  Its size is known only once
+// decoded: the budget is held for a sheet as large as the largest kept one,
+// at least 4 MiB.
+void DecodeFileOnWorker(SheetStore* store, uint32_t id, bool mayForget)
+{
+    int64_t size = int64_t{4} << 20;
+    {
+        std::lock_guard<std::mutex> lock(store->kept.mutex);
+        for (const auto& [keptId, slot] : store->kept.slots) {
+            size = std::max(size, slot.bytes);
+        }
+    }
+    DecodeOnWorker(store, id, size, mayForget,
+                   [path = SheetName(id, ".jpg")] { return DecodeJpegFile(path.c_str()); });
 }
 
 // Decodes "%08x.jpg" through "%08x.bmp", taking the rows decoded ahead where
@@ -100,25 +117,12 @@ void ForgetSheetFile(SheetStore* store, uint32_t id)
 
 void DecodeSheetFileAhead(SheetStore* store, uint32_t id)
 {
-    // Its size is known only once decoded: the budget is held for a sheet as
-    // large as the largest kept one, at least 4 MiB.
-    int64_t size = int64_t{4} << 20;
-    {
-        std::lock_guard<std::mutex> lock(store->kept.mutex);
-        for (const auto& [keptId, slot] : store->kept.slots) {
-            size = std::max(size, slot.bytes);
-        }
-    }
-    DecodeOnWorker(store, id, size, [path = SheetName(id, ".jpg")] { return DecodeJpegFile(path.c_str()); });
+    DecodeFileOnWorker(store, id, true);
 }
 
-void DecodeSheetData(SheetStore* store, uint32_t id, std::vector<unsigned char> data, int32_t width,
-                     int32_t height)
+void DecodeSheetFileInSpareRoom(SheetStore* store, uint32_t id)
 {
-    ForgetSheetFile(store, id);
-    const int64_t size = width > 0 && height > 0 ? RasterBytes(width, height) : 0;
-    DecodeOnWorker(store, id, size,
-                   [data = std::move(data)]() mutable { return DecodeJpegData(std::move(data)); });
+    DecodeFileOnWorker(store, id, false);
 }
 
 int64_t SheetBudgetFromEnvironment()

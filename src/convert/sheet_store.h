@@ -1,8 +1,7 @@
 // The sheets of a run as the frames use them: the rasters decoded from the
 // "%08x.jpg" files that the PNG conversion leaves.  The store holds every
-// decoded sheet: those kept across image entries (in the shared sheet cache),
-// those decoded on the worker from the JPEG data as each sheet was written,
-// and the one decoded ahead from its file for a frame to come; all of them
+// decoded sheet: those kept across image entries (in the shared sheet cache)
+// and those decoded ahead from their files for frames to come; all of them
 // share the cache's memory budget.  The kept sheets are found with FindSheet.
 // A sheet decoded in memory serves only while its file still holds the very
 // bytes decoded; the frames always reach it through its bitmap file
@@ -62,14 +61,15 @@ struct SheetStore {
 // through "%08x.bmp" and kept.  Null after the failure's messages.
 std::shared_ptr<const FBitmap> LoadSheetFile(SheetStore* store, uint32_t id);
 
-// The sheet's file has changed: every decoded copy of it goes.
+// The sheet's file has changed, or no frame needs the sheet any more: every
+// decoded copy of it goes.
 void ForgetSheetFile(SheetStore* store, uint32_t id);
 
 // Has "%08x.jpg" of `id` decoded on the worker for a LoadSheetFile to come,
 // when it is neither kept nor decoding and fits the budget.
 void DecodeSheetFileAhead(SheetStore* store, uint32_t id);
 
-// Has the JPEG data just written as the sheet's file, a width x height picture,
-// decoded on the worker, when it fits the budget.
-void DecodeSheetData(SheetStore* store, uint32_t id, std::vector<unsigned char> data, int32_t width,
-                     int32_t height);
+// DecodeSheetFileAhead for a sheet needed later: only when the budget has room
+// for it without forgetting a kept sheet.
+void DecodeSheetFileInSpareRoom(SheetStore* store, uint32_t id);
+

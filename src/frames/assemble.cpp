@@ -7,9 +7,33 @@
 #include "frames/frame_turn.h"
 #include "frames/frames_ahead.h"
 #include "frames/image_records.h"
+#include "frames/sheet_uses.h"
 #include "frames/store_frame.h"
 #include "platform/mapped_file.h"
 #include "raster/bitmap.h"
+
+namespace {
+
+// After the turn of `record`: the sheet in use goes when no later frame
+// needs it, so that its memory serves the sheets to come, and the sheet
+// needed next is decoded ahead meanwhile.
+void LookToTheSheets(const SheetUses& uses, const FrameRecord& record, FrameTurns* turns)
+{
+    const uint32_t id = turns->heldId;
+    if (id == 0) {
+        return;
+    }
+    if (IsLastFrameOf(uses, id, record.offset)) {
+        turns->heldId = 0;
+        turns->held.reset();
+        ForgetSheetFile(turns->sheets, id);
+    }
+    if (const uint32_t next = NextSheetAfter(uses, record.offset)) {
+        DecodeSheetFileInSpareRoom(turns->sheets, next);
+    }
+}
+
+}  // namespace
 
 RunEnd AssembleFrames(const IndexTable& table, const AssembleOptions& options)
 {
@@ -22,6 +46,7 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleOptions& options)
     FrameTurns turns{names, options.sheets, 0, nullptr, {}};
     FramesAhead ahead(names, options.sheets, options.worker);
     ImagesReader reader = StartImageRecords(TableBytes{images.data, images.size}, table.size());
+    const SheetUses uses = PlanSheetUses(reader, names);
     ReadAhead(&ahead, reader, 0, nullptr);
     FrameRecord record;
     TableFault fault;
@@ -34,6 +59,7 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleOptions& options)
         }
         end = TakeTurn(record, TakePreparedFrame(&ahead, record.offset), &turns);
         if (!end) {
+            LookToTheSheets(uses, record, &turns);
             ReadAhead(&ahead, reader, turns.heldId, turns.held);
         }
     }

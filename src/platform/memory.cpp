@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,74 @@ void PrepareMemoryForWriting(void* block, size_t size)
     }
 }
 
+namespace {
+
+// Large blocks freed and kept for the next block of the same size: a program
+// that decodes one picture after another writes into memory already mapped,
+// rather than having the system find, clear and map fresh pages each time.
+class LargeBlockPool {
+public:
+    LargeBlockPool() = default;
+    LargeBlockPool(const LargeBlockPool&) = delete;
+    LargeBlockPool& operator=(const LargeBlockPool&) = delete;
+    ~LargeBlockPool()
+    {
+        for (const Block& block : blocks_) {
+            std::free(block.start);
+        }
+    }
+
+    void* Take(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (blocks_[i].size == size) {
+                void* start = blocks_[i].start;
+                kept_ -= size;
+                blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+                return start;
+            }
+        }
+        return nullptr;
+    }
+
+    // False when the pool is full: the caller frees the block.
+    bool Keep(void* start, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (kept_ + size > kMaxKept) {
+            return false;
+        }
+        blocks_.push_back(Block{start, size});
+        kept_ += size;
+        return true;
+    }
+
+private:
+    static constexpr size_t kMaxKept = size_t{64} << 20;
+    struct Block {
+        void* start;
+        size_t size;
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+    size_t kept_ = 0;
+};
+
+LargeBlockPool& Pool()
+{
+    static LargeBlockPool pool;
+    return pool;
+}
+
+// The size of the block that holds `bytes`.
+size_t LargeBlockSize(size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+}  // namespace
+
 void* AllocateLargeBlock(size_t bytes)
 {
     // A block of at least one large page starts on a large page's boundary
@@ -59,12 +129,23 @@ void* AllocateLargeBlock(size_t bytes)
     if (bytes > SIZE_MAX - kLargePage) {
         return nullptr;
     }
-    return std::aligned_alloc(kLargePage, (bytes + kLargePage - 1) / kLargePage * kLargePage);
+    const size_t size = LargeBlockSize(bytes);
+    void* block = Pool().Take(size);
+    return block != nullptr ? block : std::aligned_alloc(kLargePage, size);
 }
 
-void FreeLargeBlock(void* block)
+void FreeLargeBlock(void* block, size_t bytes)
 {
-    std::free(block);
+    if (block == nullptr) {
+        return;
+    }
+    if (bytes < kLargePage) {
+        std::free(block);
+        return;
+    }
+    if (!Pool().Keep(block, LargeBlockSize(bytes))) {
+        std::free(block);
+    }
 }
 
 void ReuseFreedMemory(size_t bytes)

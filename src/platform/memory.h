@@ -11,9 +11,11 @@ void PrepareMemoryForWriting(void* block, size_t size);
 
 // A block of `bytes` for a large picture, placed so that the system can back
 // it with large pages (which PrepareMemoryForWriting asks for); its contents
-// are unset.  Null when it cannot be had.  Freed with FreeLargeBlock only.
+// are unset.  Null when it cannot be had.  Freed with FreeLargeBlock only,
+// given the same `bytes`: a few large blocks freed are kept for the next
+// ones of their size.
 void* AllocateLargeBlock(size_t bytes);
-void FreeLargeBlock(void* block);
+void FreeLargeBlock(void* block, size_t bytes);
 
 // Lets the allocator keep blocks of up to `bytes` that the program frees, to
 // hand them out again, instead of returning each to the system and taking it

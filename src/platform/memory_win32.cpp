@@ -12,7 +12,7 @@ void* AllocateLargeBlock(size_t bytes)
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
-void FreeLargeBlock(void* block)
+void FreeLargeBlock(void* block, size_t)
 {
     std::free(block);
 }

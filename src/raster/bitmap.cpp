@@ -7,7 +7,7 @@
 
 void PixelRelease::operator()(FPixel* pixels) const
 {
-    FreeLargeBlock(pixels);
+    FreeLargeBlock(pixels, count * sizeof(FPixel));
 }
 
 PixelArray TryAllocatePixels(size_t count)
@@ -15,7 +15,7 @@ PixelArray TryAllocatePixels(size_t count)
     if (count > SIZE_MAX / sizeof(FPixel)) {
         return nullptr;
     }
-    return PixelArray(static_cast<FPixel*>(AllocateLargeBlock(count * sizeof(FPixel))));
+    return PixelArray(static_cast<FPixel*>(AllocateLargeBlock(count * sizeof(FPixel))), PixelRelease{count});
 }
 
 PixelArray TryAllocateZeroedPixels(size_t count)

@@ -48,8 +48,10 @@ std::unique_ptr<T[]> TryAllocateForOverwrite(size_t count)
 }
 
 // The pixel array of a raster: a large one lies where the system can back it
-// with large pages, as a sheet's millions of pixels are written at once.
+// with large pages, as a sheet's millions of pixels are written at once, and
+// its memory serves the next array of its size.
 struct PixelRelease {
+    size_t count = 0;  // the array's pixels
     void operator()(FPixel* pixels) const;
 };
 using PixelArray = std::unique_ptr<FPixel[], PixelRelease>;

@@ -260,16 +260,13 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
         EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
         expectRaster(decoded);
 
-        for (bool fromFile : {true, false}) {
-            DecodedJpeg ahead =
-                fromFile ? DecodeJpegFile(jpegPath.c_str()) : DecodeJpegData(ReadFileBytes(jpegPath));
-            ASSERT_TRUE(ahead.decoded);
-            FBitmap fromAhead;
-            ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&fromAhead, &ahead}));
-            EXPECT_FALSE(ahead.decoded) << "the rows decoded ahead served";
-            EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
-            expectRaster(fromAhead);
-        }
+        DecodedJpeg ahead = DecodeJpegFile(jpegPath.c_str());
+        ASSERT_TRUE(ahead.decoded);
+        FBitmap fromAhead;
+        ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&fromAhead, &ahead}));
+        EXPECT_FALSE(ahead.decoded) << "the rows decoded ahead served";
+        EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
+        expectRaster(fromAhead);
     }
 
     // The file rewritten after the decoding ahead with other bytes of the

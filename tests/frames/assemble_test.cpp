@@ -54,11 +54,12 @@ struct AssembleLog {
     std::vector<uint32_t> decodedSheets;
     std::vector<uint32_t> decodedEarlier;
     size_t decodesLeft = 0;  // sheets decoded in memory and never taken
+    size_t keptLeft = 0;     // sheets still kept once the phase has ended
 };
 
 // The phase as the run drives it, with a worker of its own when the settings
-// allow more than one thread; `beforeFrames` may hand the store sheets
-// decoded during an extraction.
+// allow more than one thread; `beforeFrames` may have the store decode sheets
+// ahead before the phase begins.
 template <typename BeforeFrames>
 RunEnd AssembleWith(const IndexTable& table, const AssembleSettings& settings, AssembleLog* log,
                     BeforeFrames beforeFrames)
@@ -72,6 +73,7 @@ RunEnd AssembleWith(const IndexTable& table, const AssembleSettings& settings, A
         log->decodedSheets = sheets.decodedSheets;
         log->decodedEarlier = sheets.decodedEarlier;
         log->decodesLeft = sheets.decoding.size();
+        log->keptLeft = sheets.kept.slots.size();
     }
     return end;
 }
@@ -555,10 +557,29 @@ TEST_P(AssembleTest, AFailureAfterFramesReadAheadComesAfterTheirFiles)
     }
 }
 
-// A sheet decoded during the extraction serves its first use, through its
-// bitmap file as ever, while its JPEG file holds the bytes decoded; a file
-// written since with other bytes is decoded again.
-TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchanged)
+// A sheet goes once its last frame is stored, so that its memory serves the
+// sheets to come, and none is decoded twice for it.
+TEST_P(AssembleTest, ASheetGoesAfterItsLastFrame)
+{
+    WriteSheet(5);
+    WriteSheet(7);
+    const IndexTable table = {Entry(5, "a", 0, 0), Entry(5, "b", 0, 1), Entry(7, "c", 0, 2), Entry(5, "d", 0, 3)};
+    ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", ImagesOpt({{Frame("a"), Frame("b")}, {Frame("c")}, {Frame("d")}})));
+    Assembly run = Assemble(table);
+    EXPECT_FALSE(run.end.has_value()) << run.err;
+    EXPECT_EQ(run.out, "Converting frame: a\nConverting frame: b\nConverting frame: c\nConverting frame: d\n");
+    EXPECT_EQ(run.log.decodedSheets, (std::vector<uint32_t>{5, 7}));
+    EXPECT_EQ(run.log.keptLeft, 0u);
+    EXPECT_EQ(run.log.decodesLeft, 0u);
+    FBitmap frame;
+    ASSERT_TRUE(LoadFrame("00000000/00000003.jpg", &frame));
+    ExpectBlock(frame, 0, 0, BlockColour(5, 0, 0));
+}
+
+// A sheet decoded ahead serves its first use, through its bitmap file as
+// ever, while its JPEG file holds the bytes decoded; a file written since with
+// other bytes is decoded again.
+TEST_P(AssembleTest, SheetsDecodedAheadServeWhileTheirFileIsUnchanged)
 {
     WriteSheet(6);
     const Bytes otherSheet = ReadFileBytes("00000006.jpg");
@@ -573,7 +594,11 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
         AssembleLog log;
         testing::internal::CaptureStdout();
         const RunEnd end = AssembleWith(table, settings, &log, [&](SheetStore* sheets) {
-            DecodeSheetData(sheets, 5, ReadFileBytes("00000005.jpg"), 48, 32);
+            DecodeSheetFileAhead(sheets, 5);
+            // The file is rewritten only once the decode has read it.
+            if (auto decoding = sheets->decoding.find(5); decoding != sheets->decoding.end()) {
+                decoding->second.job.result.wait();
+            }
             if (rewritten) {
                 WriteBytesToFile("00000005.jpg", otherSheet);
             }
@@ -582,7 +607,7 @@ TEST_P(AssembleTest, SheetsDecodedDuringTheExtractionServeWhileTheirFileIsUnchan
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Converting frame: a\n");
         EXPECT_FALSE(end.has_value());
         EXPECT_EQ(log.decodedSheets, (std::vector<uint32_t>{5}));
-        // Only a run with a worker decodes during the extraction.
+        // Only a run with a worker decodes ahead.
         const bool decodedEarlier = GetParam() > 1 && !rewritten;
         EXPECT_EQ(log.decodedEarlier, decodedEarlier ? std::vector<uint32_t>{5} : std::vector<uint32_t>{});
         EXPECT_EQ(ListDirectory("."),

@@ -117,19 +117,18 @@ DecodedJpeg DecodeJpegBytes(std::vector<unsigned char> data)
     int width = 0;
     int height = 0;
     if (!ReadJpegHeader(decoder.get(), ahead.data.data(), ahead.data.size(), &width, &height) ||
-        !IsAcceptableImageSize(width, height) || !StartJpegDecode(decoder.get(), JpegSampleOrder::kBgr)) {
+        !IsAcceptableImageSize(width, height) || !StartJpegDecode(decoder.get(), JpegSampleOrder::kBgrx)) {
         return ahead;
     }
     auto raster = std::make_unique<FBitmap>();
     if (!AllocateForDecoding(raster.get(), width, height)) {
         return ahead;
     }
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    // The decoder writes each row's pixels in place, alpha 255.
     for (int y = 0; y < height; ++y) {
-        if (!ReadJpegRow(decoder.get(), row.data())) {
+        if (!ReadJpegRow(decoder.get(), reinterpret_cast<unsigned char*>(RasterRow(raster.get(), y)))) {
             return ahead;
         }
-        BmpRowToPixels(row.data(), RasterRow(raster.get(), y), width);
     }
     if (!FinishJpegDecode(decoder.get())) {
         return ahead;

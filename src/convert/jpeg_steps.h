@@ -50,7 +50,9 @@ bool ConvertBmpToJpeg(const char* bmpPath, std::string* jpegPath, const BmpToJpe
 struct DecodedJpeg {
     bool decoded = false;
     std::vector<unsigned char> data;  // the JPEG file's bytes that were decoded
-    std::unique_ptr<FBitmap> raster;  // as FBitmap::LoadBmp reads the BMP file
+    // The picture as FBitmap::LoadBmp reads the BMP file, but for its alpha
+    // (255 here, 0 there), which no output of the tool carries.
+    std::unique_ptr<FBitmap> raster;
 };
 
 // Reads jpegPath whole and decodes it into memory as ConvertJpegToBmp would,
@@ -59,7 +61,8 @@ DecodedJpeg DecodeJpegFile(const char* jpegPath);
 
 struct JpegToBmpOptions {
     // Also given the picture as FBitmap::LoadBmp would read it from the BMP
-    // file just written (alpha 0), sparing the caller that read.  It stays
+    // file just written (alpha 0, or 255 where rows decoded ahead serve),
+    // sparing the caller that read.  It stays
     // empty when the file was not written completely or the raster cannot be
     // had: the caller then reads the file itself.
     FBitmap* decoded = nullptr;

@@ -344,9 +344,10 @@ bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order)
     }
     const bool started = Guarded(&decoder->trap, [&] {
         // The one parameter changed from what jpeg_read_header chose: three
-        // samples per pixel, which is already the default for colour files
-        // and gives grey files their value three times.  Files of other
-        // colour spaces (CMYK) are refused by jpeg_start_decompress.
+        // samples per pixel (four with a filler byte of 255), which is
+        // already the default for colour files and gives grey files their
+        // value three times.  Files of other colour spaces (CMYK) are refused
+        // by jpeg_start_decompress.
         decoder->info.out_color_space = ColourSpaceOf(order);
         jpeg_start_decompress(&decoder->info);
         return true;
@@ -354,7 +355,8 @@ bool StartJpegDecode(JpegDecoderState* decoder, JpegSampleOrder order)
     if (!started) {
         return false;
     }
-    if (decoder->info.output_components != 3 || decoder->info.output_width != decoder->info.image_width ||
+    const int components = order == JpegSampleOrder::kBgrx ? 4 : 3;
+    if (decoder->info.output_components != components || decoder->info.output_width != decoder->info.image_width ||
         decoder->info.output_height != decoder->info.image_height) {
         FailWith(&decoder->trap, "JPEG decoder does not give three samples per pixel at full size");
         return false;

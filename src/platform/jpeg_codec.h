@@ -43,7 +43,8 @@ bool FinishJpegEncode(JpegEncoderState* encoder);
 
 // Decoding: ReadJpegHeader gives the picture's size (so that the caller can
 // refuse it before anything is allocated), StartJpegDecode, then `height`
-// rows from the top down, each of width x 3 samples, then FinishJpegDecode.
+// rows from the top down, each of width x 3 samples (x 4 for kBgrx, the
+// fourth 255), then FinishJpegDecode.
 // The JPEG data comes from `in`, which stays open and owned by the caller.
 JpegDecoder NewJpegDecoder();
 bool ReadJpegHeader(JpegDecoderState* decoder, FILE* in, int* width, int* height);

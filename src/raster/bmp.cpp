@@ -234,14 +234,22 @@ BmpFileBytes LayOutBmpFile(const FBitmap& picture)
     const bool empty = int64_t{picture.width} * picture.height == 0;
     const int64_t stride = BmpRowStride(picture.width);
     const size_t size = kBmpHeaderSize + (empty ? 0 : static_cast<size_t>(stride) * static_cast<size_t>(picture.height));
-    bytes.data = TryAllocateZeroed<unsigned char>(size);
+    // Every byte is set below: the header, each row's pixels and its pad
+    // bytes.
+    bytes.data = TryAllocateForOverwrite<unsigned char>(size);
     if (bytes.data == nullptr) {
         return bytes;
     }
     bytes.size = size;
     BuildBmpHeader(picture.width, picture.height, bytes.data.get());
     if (!empty) {
-        PackBitmapRows(picture, 0, picture.height, stride, bytes.data.get() + kBmpHeaderSize);
+        unsigned char* rows = bytes.data.get() + kBmpHeaderSize;
+        PackBitmapRows(picture, 0, picture.height, stride, rows);
+        const size_t pixelBytes = static_cast<size_t>(picture.width) * 3;
+        const size_t pad = static_cast<size_t>(stride) - pixelBytes;
+        for (int32_t y = 0; pad > 0 && y < picture.height; ++y) {
+            std::memset(rows + static_cast<size_t>(y) * static_cast<size_t>(stride) + pixelBytes, 0, pad);
+        }
     }
     return bytes;
 }

@@ -95,6 +95,41 @@ bool TakeConversionAhead(ConversionAhead* ahead, const std::string& pngPath)
     return false;
 }
 
+// Has the converter's picture of `name` at the temporary file, from the
+// conversion started ahead or from the converter run now, and prints "done";
+// then starts the conversion of the next PNG file ahead.
+void RunConverter(const char* name, const std::string& pngPath, const PngConvertOptions& options,
+                  const NextPngAhead& writeNext)
+{
+    // While this file's converter runs ahead, the next files are written.
+    const bool aheadRuns = writeNext && IsConvertingAhead(options.ahead, pngPath);
+    const char* next = aheadRuns ? writeNext.write() : nullptr;
+    if (TakeConversionAhead(options.ahead, pngPath)) {
+        // The same lines go out at the same point as when the converter
+        // starts here.
+        std::fflush(nullptr);
+    } else {
+        // The converter at its turn sees the files of its turn only.
+        if (next != nullptr) {
+            writeNext.takeBack();
+            next = nullptr;
+        }
+        const ProgramOutcome outcome = RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
+        if (!outcome.Succeeded()) {
+            ReportConverterFailure(outcome, name);
+        }
+    }
+    std::printf("done\n");
+    if (writeNext && options.ahead != nullptr) {
+        if (next == nullptr && !aheadRuns) {
+            next = writeNext.write();
+        }
+        if (next != nullptr) {
+            StartConversionAhead(options.ahead, next);
+        }
+    }
+}
+
 RunEnd PnmUnreadable(const char* name, const std::string& problem)
 {
     std::fprintf(stderr, "Cannot read %s converted from %s: %s\n", kTemporaryName, name, problem.c_str());
@@ -189,33 +224,7 @@ RunEnd ConvertPngFile(const char* name, uint32_t id, const PngConvertOptions& op
     // A picture left by an earlier conversion must never be taken for this
     // one: without fresh output the open below fails.
     RemoveFile(kTemporaryName);
-    // While this file's converter runs ahead, the next files are written.
-    const bool aheadRuns = writeNext && IsConvertingAhead(options.ahead, pngPath);
-    const char* next = aheadRuns ? writeNext.write() : nullptr;
-    if (TakeConversionAhead(options.ahead, pngPath)) {
-        // The same lines go out at the same point as when the converter
-        // starts here.
-        std::fflush(nullptr);
-    } else {
-        // The converter at its turn sees the files of its turn only.
-        if (next != nullptr) {
-            writeNext.takeBack();
-            next = nullptr;
-        }
-        const ProgramOutcome outcome = RunProgramAndWait(kConverterPath, {kConverterName, pngPath, kTemporaryName});
-        if (!outcome.Succeeded()) {
-            ReportConverterFailure(outcome, name);
-        }
-    }
-    std::printf("done\n");
-    if (writeNext && options.ahead != nullptr) {
-        if (next == nullptr && !aheadRuns) {
-            next = writeNext.write();
-        }
-        if (next != nullptr) {
-            StartConversionAhead(options.ahead, next);
-        }
-    }
+    RunConverter(name, pngPath, options, writeNext);
 
     StreamBuffer pnmBuffer = MakeStreamBuffer(size_t{1} << 18);
     FilePtr pnm(std::fopen(kTemporaryName, "rb"));

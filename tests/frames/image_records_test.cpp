@@ -8,36 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/images_table.h"
+
 namespace {
 
 using Table = std::vector<unsigned char>;
-
-void AppendLe32(Table* table, int32_t value)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        table->push_back(static_cast<unsigned char>(bits >> shift));
-    }
-}
-
-// Image entries of frames without pieces, each frame 1 x 1 and named by
-// its string; an empty entry holds none.
-Table ImagesTable(const std::vector<std::vector<std::string>>& entries)
-{
-    Table table;
-    for (const std::vector<std::string>& frames : entries) {
-        table.insert(table.end(), 1035, 0);
-        AppendLe32(&table, static_cast<int32_t>(frames.size()));
-        for (const std::string& name : frames) {
-            table.insert(table.end(), name.begin(), name.end());
-            table.push_back(0);
-            AppendLe32(&table, 0);
-            AppendLe32(&table, 1);
-            AppendLe32(&table, 1);
-        }
-    }
-    return table;
-}
 
 struct Read {
     std::vector<std::string> names;
@@ -90,7 +65,7 @@ TEST(SkipEmptyImageEntries, PassesOnlyEmptyEntriesAndTheRecordsAfterThemStayTheS
     };
     for (const SkipCase& test : cases) {
         SCOPED_TRACE(test.name);
-        Table table = ImagesTable(test.entries);
+        Table table = ImagesTableOfNames(test.entries);
         if (test.cutTo > 0) {
             table.resize(test.cutTo);
         }

@@ -9,35 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/images_table.h"
+
 namespace {
-
-using Table = std::vector<unsigned char>;
-
-void AppendLe32(Table* table, int32_t value)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        table->push_back(static_cast<unsigned char>(bits >> shift));
-    }
-}
-
-// Image entries of 1 x 1 frames without pieces, each named by its string.
-Table ImagesTable(const std::vector<std::vector<std::string>>& entries)
-{
-    Table table;
-    for (const std::vector<std::string>& frames : entries) {
-        table.insert(table.end(), 1035, 0);
-        AppendLe32(&table, static_cast<int32_t>(frames.size()));
-        for (const std::string& name : frames) {
-            table.insert(table.end(), name.begin(), name.end());
-            table.push_back(0);
-            AppendLe32(&table, 0);
-            AppendLe32(&table, 1);
-            AppendLe32(&table, 1);
-        }
-    }
-    return table;
-}
 
 IndexEntry Entry(uint32_t id, const std::string& name)
 {
@@ -55,7 +29,7 @@ TEST(SheetUses, GivesTheSheetsByFirstFrameAndTheLastFrameOfEach)
     const IndexTable index = {Entry(5, "a"), Entry(5, "b"), Entry(7, "c"), Entry(5, "d"),
                               Entry(0, "none"), Entry(9, "e"), Entry(11, "cut")};
     const NameIndex names = IndexNames(index);
-    Table table = ImagesTable({{"a", "b", "c"}, {"none", "d", "lost"}, {"e"}, {"cut"}});
+    std::vector<unsigned char> table = ImagesTableOfNames({{"a", "b", "c"}, {"none", "d", "lost"}, {"e"}, {"cut"}});
     table.resize(table.size() - 5);
     ImagesReader reader = StartImageRecords(TableBytes{table.data(), table.size()}, 4);
 

@@ -53,7 +53,6 @@ struct PngStep {
 // and sees the files that it would see at its turn: only when no file of
 // their names exists yet, each lies beside the others, none is a file of this
 // sheet's conversion or a converter's output, and the run cannot end on any
-// of them.  The lines
-// printed stay in directory order, and a run that ends before their turns
-// removes them again.
+// of them.  The lines printed stay in directory order, and a run that ends
+// before their turns removes them again.
 RunEnd ExtractFiles(const MappedFile& container, const RecordTable& table, Extraction* result, const PngStep& step);

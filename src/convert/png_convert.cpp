@@ -80,7 +80,7 @@ bool IsConvertingAhead(const ConversionAhead* ahead, const std::string& pngPath)
 // the conversion's file removed.
 bool TakeConversionAhead(ConversionAhead* ahead, const std::string& pngPath)
 {
-    if (ahead == nullptr || ahead->program.state == nullptr || ahead->pngPath != pngPath) {
+    if (!IsConvertingAhead(ahead, pngPath)) {
         DropConversionAhead(ahead);
         return false;
     }

@@ -58,6 +58,52 @@ unsigned char Clamp8(double value)
     return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : std::lround(value));
 }
 
+struct Colour {
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    double a = 0;
+};
+
+// Lays `over` on `under` where it covers `cover` (0 to 1) of the pixel.
+Colour Cover(const Colour& under, const Colour& over, double cover)
+{
+    return {under.r * (1 - cover) + over.r * cover, under.g * (1 - cover) + over.g * cover,
+            under.b * (1 - cover) + over.b * cover, under.a * (1 - cover) + over.a * cover};
+}
+
+// One pixel at (u, v) of a cell whose hash is h.
+Colour CellPixel(uint32_t h, double u, double v)
+{
+    const Colour base{60.0 + h % 180, 60.0 + (h >> 8) % 180, 60.0 + (h >> 16) % 180, 1};
+    Colour colour;
+    if ((h >> 24) % 4 == 0) {  // an opaque tile
+        colour = {base.r * (0.4 + 0.6 * u / kCellSide), base.g * (0.4 + 0.6 * v / kCellSide), base.b * 0.7, 1};
+    }
+    // The ball, lit from the upper left.
+    const double radius = 28 + (h >> 4) % 20;
+    const double dx = u - 64;
+    const double dy = v - 56;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    const double ballCover = std::fmin(1.0, std::fmax(0.0, radius - distance + 0.5));
+    if (ballCover > 0) {
+        const double fromHighlight = std::hypot(dx + radius / 3, dy + radius / 3) / (1.4 * radius);
+        const double light = 0.35 + 0.65 * std::fmax(0.0, 1.0 - fromHighlight);
+        colour = Cover(colour, {base.r * light, base.g * light, base.b * light, 1}, ballCover);
+    }
+    // The bar with its ramp.
+    if (v >= 104 && v < 118 && u >= 16 && u < 112) {
+        const double t = (u - 16) / 96;
+        colour = {255 * t, 255 * (1 - t), base.b, 1};
+    }
+    // The stripe.
+    const double stripe = std::fabs(u - v * 0.5 - 20) - 2.0;
+    if (stripe < 0.5 && v < 100) {
+        colour = Cover(colour, {250, 240, 200, 1}, std::fmin(1.0, 0.5 - stripe));
+    }
+    return colour;
+}
+
 // A sprite sheet as artists make them: 8x8 cells, each holding a shaded ball,
 // a bar with a colour ramp and a diagonal stripe on a transparent background;
 // every fourth cell is an opaque tile with a gradient.  Edges are smoothed
@@ -70,57 +116,12 @@ std::vector<unsigned char> DrawSheet(int sheet)
             const uint32_t cellX = static_cast<uint32_t>(x / kCellSide);
             const uint32_t cellY = static_cast<uint32_t>(y / kCellSide);
             const uint32_t h = Hash(static_cast<uint32_t>(sheet), cellX, cellY);
-            const double u = x % kCellSide;
-            const double v = y % kCellSide;
-            const double baseR = 60 + h % 180;
-            const double baseG = 60 + (h >> 8) % 180;
-            const double baseB = 60 + (h >> 16) % 180;
-            double r = 0;
-            double g = 0;
-            double b = 0;
-            double a = 0;
-            if ((h >> 24) % 4 == 0) {  // an opaque tile
-                r = baseR * (0.4 + 0.6 * u / kCellSide);
-                g = baseG * (0.4 + 0.6 * v / kCellSide);
-                b = baseB * 0.7;
-                a = 1;
-            }
-            // The ball, lit from the upper left.
-            const double radius = 28 + (h >> 4) % 20;
-            const double dx = u - 64;
-            const double dy = v - 56;
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            const double ballCover = std::fmin(1.0, std::fmax(0.0, radius - distance + 0.5));
-            if (ballCover > 0) {
-                const double fromHighlight = std::hypot(dx + radius / 3, dy + radius / 3) / (1.4 * radius);
-                const double light = 0.35 + 0.65 * std::fmax(0.0, 1.0 - fromHighlight);
-                r = r * (1 - ballCover) + baseR * light * ballCover;
-                g = g * (1 - ballCover) + baseG * light * ballCover;
-                b = b * (1 - ballCover) + baseB * light * ballCover;
-                a = a * (1 - ballCover) + ballCover;
-            }
-            // The bar with its ramp.
-            if (v >= 104 && v < 118 && u >= 16 && u < 112) {
-                const double t = (u - 16) / 96;
-                r = 255 * t;
-                g = 255 * (1 - t);
-                b = baseB;
-                a = 1;
-            }
-            // The stripe.
-            const double stripe = std::fabs(u - v * 0.5 - 20) - 2.0;
-            if (stripe < 0.5 && v < 100) {
-                const double cover = std::fmin(1.0, 0.5 - stripe);
-                r = r * (1 - cover) + 250 * cover;
-                g = g * (1 - cover) + 240 * cover;
-                b = b * (1 - cover) + 200 * cover;
-                a = a * (1 - cover) + cover;
-            }
+            const Colour colour = CellPixel(h, x % kCellSide, y % kCellSide);
             unsigned char* pixel = &rgba[(static_cast<size_t>(y) * kSheetSide + static_cast<size_t>(x)) * 4];
-            pixel[0] = Clamp8(r);
-            pixel[1] = Clamp8(g);
-            pixel[2] = Clamp8(b);
-            pixel[3] = Clamp8(a * 255);
+            pixel[0] = Clamp8(colour.r);
+            pixel[1] = Clamp8(colour.g);
+            pixel[2] = Clamp8(colour.b);
+            pixel[3] = Clamp8(colour.a * 255);
         }
     }
     return rgba;

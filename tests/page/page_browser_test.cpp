@@ -234,6 +234,51 @@ constexpr std::array<unsigned char, 3> kWhite{255, 255, 255};
 constexpr std::array<unsigned char, 3> kDark{0xc8, 0xc8, 0xc8};
 constexpr std::array<unsigned char, 3> kLight{0xf0, 0xf0, 0xf0};
 
+// What one background shows under the ball's steady pixels in `shot`: which
+// of the four colours its transparent pixels show, and whether its floor is
+// shown in its own colour.
+std::string ShownLine(const char* background, const Picture& shot, const Stage& ball,
+                      const std::vector<Sample>& transparent, const std::vector<Sample>& opaque)
+{
+    constexpr int kZoom = 2;  // the page's first zoom
+    auto screen = [&](const Sample& sample) {
+        const int x = static_cast<int>(ball.left + kZoom * sample.x + kZoom / 2.0);
+        const int y = static_cast<int>(ball.top + kZoom * sample.y + kZoom / 2.0);
+        return shot.At(std::clamp(x, 0, shot.width - 1), std::clamp(y, 0, shot.height - 1));
+    };
+    int black = 0;
+    int white = 0;
+    int dark = 0;
+    int light = 0;
+    int other = 0;
+    for (const Sample& sample : transparent) {
+        const unsigned char* pixel = screen(sample);
+        black += Near(pixel, kBlack) ? 1 : 0;
+        white += Near(pixel, kWhite) ? 1 : 0;
+        dark += Near(pixel, kDark) ? 1 : 0;
+        light += Near(pixel, kLight) ? 1 : 0;
+        other += Near(pixel, kBlack) || Near(pixel, kWhite) || Near(pixel, kDark) || Near(pixel, kLight) ? 0 : 1;
+    }
+    int floor = 0;
+    for (const Sample& sample : opaque) {
+        floor += Near(screen(sample), sample.rgb) ? 1 : 0;
+    }
+    std::ostringstream line;
+    line << background << ":";
+    if (black == static_cast<int>(transparent.size())) {
+        line << " black";
+    } else if (white == static_cast<int>(transparent.size())) {
+        line << " white";
+    } else if (dark > 0 && light > 0 && dark + light == static_cast<int>(transparent.size())) {
+        line << " checkerboard";
+    } else {
+        line << " mixed (black " << black << " white " << white << " dark " << dark << " light " << light
+             << " other " << other << ")";
+    }
+    line << (floor == static_cast<int>(opaque.size()) ? ", floor shown" : ", floor not shown") << "\n";
+    return line.str();
+}
+
 // The sample's bouncing ball, drawn on a transparent background, on each
 // background of the page's control: its transparent pixels show the
 // background, the checkerboard's two greys both, and its floor its own
@@ -260,48 +305,11 @@ std::string BackgroundsOfTheBall(Tab* tab, const std::string& exportDir)
     EXPECT_GT(transparent.size(), 500U);
     EXPECT_GT(opaque.size(), 50U);
 
-    constexpr int kZoom = 2;  // the page's first zoom
     std::string report;
     for (const char* background : {"black", "white", "checkerboard"}) {
         tab->Evaluate(std::string("document.querySelector('#background input[value=\"") + background +
                       "\"]').click(); 'clicked'");
-        const Picture shot = ReadPicture(tab->Screenshot());
-        auto screen = [&](const Sample& sample) {
-            const int x = static_cast<int>(ball.left + kZoom * sample.x + kZoom / 2.0);
-            const int y = static_cast<int>(ball.top + kZoom * sample.y + kZoom / 2.0);
-            return shot.At(std::clamp(x, 0, shot.width - 1), std::clamp(y, 0, shot.height - 1));
-        };
-        int black = 0;
-        int white = 0;
-        int dark = 0;
-        int light = 0;
-        int other = 0;
-        for (const Sample& sample : transparent) {
-            const unsigned char* pixel = screen(sample);
-            black += Near(pixel, kBlack) ? 1 : 0;
-            white += Near(pixel, kWhite) ? 1 : 0;
-            dark += Near(pixel, kDark) ? 1 : 0;
-            light += Near(pixel, kLight) ? 1 : 0;
-            other += Near(pixel, kBlack) || Near(pixel, kWhite) || Near(pixel, kDark) || Near(pixel, kLight) ? 0 : 1;
-        }
-        int floor = 0;
-        for (const Sample& sample : opaque) {
-            floor += Near(screen(sample), sample.rgb) ? 1 : 0;
-        }
-        std::ostringstream line;
-        line << background << ":";
-        if (black == static_cast<int>(transparent.size())) {
-            line << " black";
-        } else if (white == static_cast<int>(transparent.size())) {
-            line << " white";
-        } else if (dark > 0 && light > 0 && dark + light == static_cast<int>(transparent.size())) {
-            line << " checkerboard";
-        } else {
-            line << " mixed (black " << black << " white " << white << " dark " << dark << " light " << light
-                 << " other " << other << ")";
-        }
-        line << (floor == static_cast<int>(opaque.size()) ? ", floor shown" : ", floor not shown") << "\n";
-        report += line.str();
+        report += ShownLine(background, ReadPicture(tab->Screenshot()), ball, transparent, opaque);
     }
     return report;
 }

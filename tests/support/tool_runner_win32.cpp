@@ -48,6 +48,49 @@ TempDir::TempDir()
     }
 }
 
+namespace {
+
+// The memory limit holds for the program's committed memory, through a job
+// object of its own, which the caller closes once the program has ended.
+HANDLE LimitMemory(HANDLE process, const ChildLimits& limits, const std::string& program)
+{
+    if (limits.addressSpaceBytes == 0) {
+        return nullptr;
+    }
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limit.ProcessMemoryLimit = static_cast<SIZE_T>(limits.addressSpaceBytes);
+    if (job == nullptr || SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit) == 0 ||
+        AssignProcessToJobObject(job, process) == 0) {
+        ADD_FAILURE() << "cannot limit the memory of " << program;
+    }
+    return job;
+}
+
+// Waits for the program (one that hangs is ended instead of the whole test
+// run), then takes its status and peak memory and closes its handle.
+ToolResult AwaitProcess(HANDLE process)
+{
+    ToolResult result;
+    if (WaitForSingleObject(process, kRunMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 0xC0000000u);
+        WaitForSingleObject(process, INFINITE);
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process, &status);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(process, &memory, sizeof memory) != 0) {
+        result.peakResidentKb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(process);
+    // Status codes from 0xC0000000 up are exceptions, not exits.
+    result.status = status >= 0xC0000000u ? -1 : static_cast<int>(status);
+    return result;
+}
+
+}  // namespace
+
 ToolResult RunWithOutputIn(const std::string& program, const std::vector<std::string>& args,
                            const std::string& workDir, const ChildLimits& limits, const std::string& outPath,
                            const std::string& errPath)
@@ -78,39 +121,13 @@ ToolResult RunWithOutputIn(const std::string& program, const std::vector<std::st
         ADD_FAILURE() << "cannot start " << program;
         return result;
     }
-    // The memory limit holds for the program's committed memory, through
-    // a job object of its own.
-    HANDLE job = nullptr;
-    if (limits.addressSpaceBytes != 0) {
-        job = CreateJobObjectA(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
-        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-        limit.ProcessMemoryLimit = static_cast<SIZE_T>(limits.addressSpaceBytes);
-        if (job == nullptr ||
-            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit) == 0 ||
-            AssignProcessToJobObject(job, process.hProcess) == 0) {
-            ADD_FAILURE() << "cannot limit the memory of " << program;
-        }
-    }
+    HANDLE job = LimitMemory(process.hProcess, limits, program);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    // A program that hangs is ended instead of the whole test run.
-    if (WaitForSingleObject(process.hProcess, kRunMilliseconds) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 0xC0000000u);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    PROCESS_MEMORY_COUNTERS memory{};
-    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory) != 0) {
-        result.peakResidentKb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-    }
-    CloseHandle(process.hProcess);
+    result = AwaitProcess(process.hProcess);
     if (job != nullptr) {
         CloseHandle(job);
     }
-    // Status codes from 0xC0000000 up are exceptions, not exits.
-    result.status = status >= 0xC0000000u ? -1 : static_cast<int>(status);
     return result;
 }
 

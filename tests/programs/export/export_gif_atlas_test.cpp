@@ -62,10 +62,54 @@ bool IsEndlessLoop(const SavedImage& image)
     return false;
 }
 
+// Draws one frame's pixels that are not transparent onto the canvas; false
+// when an index lies past the frame's colour map.
+bool DrawGifFrame(const GifFileType* file, const SavedImage& image, const GraphicsControlBlock& control,
+                  Pixels* canvas)
+{
+    const GifImageDesc& desc = image.ImageDesc;
+    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : file->SColorMap;
+    bool read = true;
+    for (int y = 0; y < desc.Height; ++y) {
+        for (int x = 0; x < desc.Width; ++x) {
+            const int index = image.RasterBits[y * desc.Width + x];
+            const int cx = desc.Left + x;
+            const int cy = desc.Top + y;
+            if (index == control.TransparentColor || cx >= file->SWidth || cy >= file->SHeight) {
+                continue;
+            }
+            read = read && index < map->ColorCount;
+            const GifColorType colour = map->Colors[index % map->ColorCount];
+            unsigned char* to = canvas->data() + 4 * (cy * file->SWidth + cx);
+            to[0] = colour.Red;
+            to[1] = colour.Green;
+            to[2] = colour.Blue;
+            to[3] = 255;
+        }
+    }
+    return read;
+}
+
+// The frame's disposal, as GIF players apply it: "restore to background"
+// clears the frame's rectangle to transparent, "restore to previous" puts
+// back what was there before it.
+void DisposeGifFrame(const GifFileType* file, const GifImageDesc& desc, const GraphicsControlBlock& control,
+                     const Pixels& before, Pixels* canvas)
+{
+    for (int y = desc.Top; y < desc.Top + desc.Height && y < file->SHeight; ++y) {
+        for (int x = desc.Left; x < desc.Left + desc.Width && x < file->SWidth; ++x) {
+            unsigned char* pixel = canvas->data() + 4 * (y * file->SWidth + x);
+            if (control.DisposalMode == DISPOSE_BACKGROUND) {
+                std::fill(pixel, pixel + 4, 0);
+            } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+                std::copy_n(before.data() + (pixel - canvas->data()), 4, pixel);
+            }
+        }
+    }
+}
+
 // Decoded with giflib's DGifSlurp and played on a canvas that starts
-// transparent, each frame's disposal applied as GIF players apply it:
-// "restore to background" clears the frame's rectangle to transparent,
-// "restore to previous" puts back what was there before it.
+// transparent, each frame's disposal applied as GIF players apply it.
 bool PlayGif(const std::string& path, GifMovie* movie)
 {
     const Bytes bytes = ReadFileBytes(path);
@@ -94,36 +138,10 @@ bool PlayGif(const std::string& path, GifMovie* movie)
             movie->framesWithinTheCanvas = movie->framesWithinTheCanvas && desc.Width > 0 && desc.Height > 0 &&
                                            desc.Left + desc.Width <= file->SWidth &&
                                            desc.Top + desc.Height <= file->SHeight;
-            const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : file->SColorMap;
             const Pixels before = canvas;
-            for (int y = 0; y < desc.Height; ++y) {
-                for (int x = 0; x < desc.Width; ++x) {
-                    const int index = image.RasterBits[y * desc.Width + x];
-                    const int cx = desc.Left + x;
-                    const int cy = desc.Top + y;
-                    if (index == control.TransparentColor || cx >= file->SWidth || cy >= file->SHeight) {
-                        continue;
-                    }
-                    read = read && index < map->ColorCount;
-                    const GifColorType colour = map->Colors[index % map->ColorCount];
-                    unsigned char* to = canvas.data() + 4 * (cy * file->SWidth + cx);
-                    to[0] = colour.Red;
-                    to[1] = colour.Green;
-                    to[2] = colour.Blue;
-                    to[3] = 255;
-                }
-            }
+            read = DrawGifFrame(file, image, control, &canvas);
             movie->canvases.push_back(canvas);
-            for (int y = desc.Top; y < desc.Top + desc.Height && y < file->SHeight; ++y) {
-                for (int x = desc.Left; x < desc.Left + desc.Width && x < file->SWidth; ++x) {
-                    unsigned char* pixel = canvas.data() + 4 * (y * file->SWidth + x);
-                    if (control.DisposalMode == DISPOSE_BACKGROUND) {
-                        std::fill(pixel, pixel + 4, 0);
-                    } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
-                        std::copy_n(before.data() + (pixel - canvas.data()), 4, pixel);
-                    }
-                }
-            }
+            DisposeGifFrame(file, desc, control, before, &canvas);
         }
     }
     DGifCloseFile(file, &error);

@@ -46,22 +46,29 @@ struct ProblemCase {
     std::vector<std::string> lines;  // the problem lines on standard error, in order
 };
 
-std::vector<ProblemCase> ProblemCases()
+// Problems of the container's files and records.
+void AddRecordProblemCases(std::vector<ProblemCase>* cases)
 {
-    std::vector<ProblemCase> cases;
-    cases.push_back({"refused_names",
+    cases->push_back({"refused_names",
                      BuildContainer({{"keep.txt", {'k'}}, {"..\\evil.txt", {'e'}}, {"/abs.txt", {'a'}}}),
                      {"file ..\\evil.txt: the name is refused: it could lead out of the output directory",
                       "file /abs.txt: the name is refused: it could lead out of the output directory"}});
-    cases.push_back({"missing_record", RawContainer({{"keep.txt", 0x10}, {"gone.txt", 0x99}}, {{0x10, {'k'}}}),
+    cases->push_back({"missing_record", RawContainer({{"keep.txt", 0x10}, {"gone.txt", 0x99}}, {{0x10, {'k'}}}),
                      {"file gone.txt: no record has its ID 0x00000099"}});
     {
         Bytes cut = RawContainer({{"keep.txt", 0x10}, {"cut.txt", 0x11}}, {{0x10, {'k'}}});
         AppendRecordHeader(&cut, 0x11, 100);
         AppendText(&cut, "0123456789");
-        cases.push_back({"record_past_the_end", cut,
+        cases->push_back({"record_past_the_end", cut,
                          {"file cut.txt: its record runs past the end of the container: 10 of 100 bytes written"}});
     }
+}
+
+// Problems of the sheets and the option tables, and several in one run.
+std::vector<ProblemCase> ProblemCases()
+{
+    std::vector<ProblemCase> cases;
+    AddRecordProblemCases(&cases);
     {
         std::vector<ContainerFile> files = OneFrameTables(0x77);
         files.insert(files.begin(), {"keep.txt", {'k'}});

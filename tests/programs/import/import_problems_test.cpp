@@ -114,7 +114,8 @@ void PrintTo(const ProblemCase& c, std::ostream* out)
     *out << c.name;
 }
 
-std::vector<ProblemCase> ProblemCases()
+// Problems of frame and sheet files.
+std::vector<ProblemCase> FrameAndSheetProblemCases()
 {
     return {
         {"frame_of_the_wrong_size",
@@ -147,6 +148,13 @@ std::vector<ProblemCase> ProblemCases()
          },
          {"morvane-import: sheets/00000010.png: conflicts with 00000001/00000000.png: they give sheet 00000010 pixel "
           "(0, 0) different values"}},
+    };
+}
+
+// Problems of the other files: entries, atlases and .aseprite files, and two at once.
+std::vector<ProblemCase> FileAtlasAndSpriteProblemCases()
+{
+    return {
         {"file_no_entry_names",
          [](const TempDir& dir) { WriteFileText(dir.File("exp/files/new.txt"), "new"); },
          {"morvane-import: files/new.txt: no directory entry names this file: the import cannot add entries"}},
@@ -186,6 +194,15 @@ std::vector<ProblemCase> ProblemCases()
          },
          {"morvane-import: 00000000/00000000.png: the frame is 3x3", "morvane-import: files/new.txt: no directory"}},
     };
+}
+
+std::vector<ProblemCase> ProblemCases()
+{
+    std::vector<ProblemCase> cases = FrameAndSheetProblemCases();
+    for (ProblemCase& c : FileAtlasAndSpriteProblemCases()) {
+        cases.push_back(std::move(c));
+    }
+    return cases;
 }
 
 class ImportProblems : public testing::TestWithParam<ProblemCase> {};

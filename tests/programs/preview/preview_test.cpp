@@ -121,12 +121,11 @@ TEST(PreviewNames, EachStoredFrameIsNamedByTheFirstIndexEntryForItsPlace)
     }
 }
 
-// A working directory as a run leaves it, with what a run never writes mixed
-// in: the page shows every animation directory by number, frames by number,
-// and nothing but preview.html is written.
-TEST(PreviewProgram, ShowsEveryAnimationDirectoryAndWritesOnlyThePage)
+// A working directory as a run leaves it, with what a run never writes
+// mixed in: an unreadable frame, a frame named in capitals, a file beside the
+// frames, directories that are not animation numbers and a file named as one.
+void MakeMixedRunDirectory(const TempDir& dir)
 {
-    TempDir dir;
     for (const char* sub : {"00000000", "0000000a", "0000000c", "ffffffff", "ABCDEF01", "0000001"}) {
         ASSERT_TRUE(std::filesystem::create_directory(dir.File(sub)));
     }
@@ -140,6 +139,15 @@ TEST(PreviewProgram, ShowsEveryAnimationDirectoryAndWritesOnlyThePage)
     WriteJpeg(dir.File("ffffffff/00000000.jpg"), 2, 2);
     WriteJpeg(dir.File("ABCDEF01/00000000.jpg"), 2, 2);
     WriteJpeg(dir.File("0000000b"), 2, 2);
+}
+
+// A working directory as a run leaves it, with what a run never writes mixed
+// in: the page shows every animation directory by number, frames by number,
+// and nothing but preview.html is written.
+TEST(PreviewProgram, ShowsEveryAnimationDirectoryAndWritesOnlyThePage)
+{
+    TempDir dir;
+    MakeMixedRunDirectory(dir);
     const std::vector<std::string> before = TreeOf(dir.path());
 
     ToolResult result = RunPreview(dir.path(), {});

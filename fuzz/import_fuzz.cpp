@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.container = container;
     options.exportDir = "exp";
     options.output = "new.dat";
-    options.quiet = true;
+    options.progressLine = false;
     options.keepGoing = size % 2 == 1;
     RunImport(options, nullptr);
     LeaveWork(g_sandbox, kContainerName, data + 4, length);

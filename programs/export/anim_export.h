@@ -1,12 +1,9 @@
-// The animations' files: for each animation with frames written, its frames
-// in ascending number on a canvas of the largest frame's width and height,
-// as %08x.webp, %08x.gif, and %08x.atlas.png with %08x.atlas.json, each as the
-// settings ask.  Each animation is one job on a worker thread, which takes
-// each frame once for all of its files: from its frames held in memory as
-// soon as its last frame is written, or, when they were not all held, read
-// back from its frame files once every frame is written.  Only the GIF and
-// the atlas keep the frames until their last one is in.  Problems come in
-// ascending animation number either way.
+// The animations' schedule: when each animation's job starts on a worker and
+// when the thread that writes takes it back.  Every animation with frames
+// written gets its files (animation_job.h): from its frames held in memory,
+// started as soon as its last frame is written, or, when they were not all
+// held, read back from its frame files once every frame is written.
+// Problems come in ascending animation number either way.
 #pragma once
 
 #include <cstddef>
@@ -16,40 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "export/animation_job.h"
+#include "export/animation_written.h"
 #include "export/export_context.h"
 #include "export/plan/held_frames.h"
-
-// One file of an animation: asked for, then made or not.
-struct AnimationOutput {
-    bool wanted = false;
-    std::string error;  // why it was not made
-    std::vector<unsigned char> bytes;
-
-    bool pending() const { return wanted && error.empty(); }
-};
-
-struct AnimationResult {
-    AnimationOutput webp;
-    AnimationOutput gif;
-    AnimationOutput atlas;      // the picture
-    AnimationOutput atlasJson;  // written only with the picture
-    AnimationOutput aseprite;
-    std::vector<AtlasPlace> atlasPlaces;  // where the atlas holds each frame
-};
-
-// What became of an animation's files once written: for each file asked
-// for, "" or why there is none.
-struct AnimationWritten {
-    bool webpWanted = false;
-    bool gifWanted = false;
-    bool atlasWanted = false;
-    bool asepriteWanted = false;
-    std::string webp;
-    std::string gif;
-    std::string atlas;
-    std::string aseprite;
-    std::vector<AtlasPlace> atlasPlaces;  // of an atlas written
-};
+#include "platform/worker_pool.h"
 
 // The animations started while frames are still being written.
 struct AnimationsUnderWay {

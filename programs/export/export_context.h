@@ -15,7 +15,6 @@
 #include "export/options.h"
 #include "export/output/output_dir.h"
 #include "export/problems.h"
-#include "export/progress.h"
 #include "page/atlas_json.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
@@ -37,8 +36,8 @@ struct ExportContext {
     OutputDir& dir;
     const ExportSettings& settings;
     WorkerPool* pool;
-    Problems& problems;
-    Progress& progress;
+    ExportProblems& problems;
+    ProgressLine& progress;
     // -IMAGES.OPT, whose pages are let go as its frames are written, so that
     // memory does not grow with the table.
     RecordData frameTable;
@@ -48,13 +47,6 @@ struct ExportContext {
     // whose atlas was written.
     std::map<uint32_t, std::vector<AtlasPlace>> atlasPlaces;
 };
-
-// Jobs under way at once: enough to keep every thread busy while the
-// oldest one's results are written.
-inline size_t JobsInFlight(const WorkerPool* pool)
-{
-    return 2 * (pool == nullptr ? 1 : pool->threads.size() + 1);
-}
 
 // "%08x", and "%08x/%08x.png" for a frame.
 std::string HexName(uint32_t value);

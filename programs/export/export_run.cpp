@@ -13,16 +13,11 @@
 #include "export/frame_export.h"
 #include "export/godot_export.h"
 #include "frames/option_tables.h"
+#include "frontend/problem_line.h"
 #include "page/manifest_page.h"
 #include "png/png_decode.h"
 
 namespace {
-
-int Refuse(const std::string& container, const std::string& message)
-{
-    std::fprintf(stderr, "morvane-export: %s: %s\n", container.c_str(), message.c_str());
-    return 1;
-}
 
 // The name of the container file without its directory.
 std::string BaseName(const std::string& path)
@@ -46,7 +41,7 @@ void WriteManifest(const std::string& container, const GodotWritten& godot, Expo
     const ContainerInput& input = context->input;
     const OutputDir& dir = context->dir;
     const ExportSettings& settings = context->settings;
-    Problems& problems = context->problems;
+    ExportProblems& problems = context->problems;
     std::string error;
     Manifest manifest;
     manifest.container = BaseName(container);
@@ -89,14 +84,15 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
     ContainerInput input;
     std::string error;
     if (!OpenContainerInput(container, &input, &error)) {
-        return Refuse(container, error);
+        return FailRun("morvane-export", container, error);
     }
     OutputDir dir;
     if (!OpenOutputDir(outDir, settings.force, &dir, &error)) {
-        return Refuse(container, error);
+        return FailRun("morvane-export", container, error);
     }
-    Progress progress = StartProgress(!settings.quiet, 0);
-    Problems problems{container, &progress, {}};
+    ProgressLine progress =
+        StartProgressLine(settings.progressLine, 0, "frames and animations", ProgressTime::kShown);
+    ExportProblems problems{container, &progress, {}};
     ExportContext context{input, dir, settings, pool, problems, progress, {}, {}, {}, {}};
 
     const OptionTables tables = FindTables(input);
@@ -119,14 +115,14 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
             for (const RecordData* table : {&tables.index, &tables.anims, &tables.images}) {
                 ReleaseRecordData(input, *table);
             }
-            AddHeldProblems(&problems, planProblems);
+            AddCollectedProblems(&problems, planProblems);
             const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
             progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
         });
     }
     ExportAnimations(&context, &animations);
     const GodotWritten godot = ExportGodotResources(&context);
-    ClearProgress(&progress);
+    ClearProgressLine(&progress);
     WriteManifest(container, godot, &context);
     return problems.list.empty() ? 0 : 2;
 }
@@ -136,14 +132,14 @@ int ListContainer(const std::string& container, const ExportSettings& settings)
     ContainerInput input;
     std::string error;
     if (!OpenContainerInput(container, &input, &error)) {
-        return Refuse(container, error);
+        return FailRun("morvane-export", container, error);
     }
-    Problems problems{container, nullptr, {}};
+    ExportProblems problems{container, nullptr, {}};
     IndexTable index;
     std::vector<Problem> planProblems;
     const std::vector<PlannedFrame> plan =
         ReadFramePlan(FindTables(input), settings.maxPixels, &index, &planProblems, &input);
-    AddHeldProblems(&problems, planProblems);
+    AddCollectedProblems(&problems, planProblems);
     struct Listed {
         const PlannedFrame* first = nullptr;  // of the lowest number
         size_t frames = 0;

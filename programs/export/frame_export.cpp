@@ -1,16 +1,15 @@
 #include "export/frame_export.h"
 
-#include <cstdio>
 #include <deque>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
-#include "common/content_hash.h"
-#include "png/png_encode.h"
+#include "export/frame_job.h"
+#include "export/frame_written.h"
 #include "platform/job_batches.h"
-#include "png/png_rows.h"
+#include "platform/job_window.h"
 
 namespace {
 
@@ -23,131 +22,11 @@ constexpr size_t kSheetLookAhead = 64;
 // meanwhile, few enough that the results held stay a few megabytes.
 constexpr int64_t kPixelsAheadOfFrames = int64_t{2} << 20;
 
-struct FrameResult {
-    bool sheetMissing = false;
-    std::string sheetError;
-    uint32_t sheetWidth = 0;
-    uint32_t sheetHeight = 0;
-    bool encoded = false;
-    std::vector<unsigned char> png;
-    std::vector<unsigned char> pixels;  // RGBA as written, when kept for the animation
-    uint64_t rgbaHash = 0;              // of the RGBA as written
-    uint64_t pngHash = 0;               // of the PNG file's bytes
+// The frames of one batch made on a worker, from plan index `begin` on.
+struct FrameBatch {
+    size_t begin = 0;
+    std::vector<FrameResult> results;
 };
-
-// The pixels composited over black, as RGB.
-std::vector<unsigned char> OverBlack(const std::vector<unsigned char>& rgba, uint32_t width, uint32_t height)
-{
-    std::vector<unsigned char> rgb(size_t{3} * width * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        CompositeOverBlack(rgba.data() + size_t{4} * width * y, rgb.data() + size_t{3} * width * y, width);
-    }
-    return rgb;
-}
-
-// RGB over black as RGBA with alpha 255.
-std::vector<unsigned char> OpaqueRgba(const std::vector<unsigned char>& rgb)
-{
-    std::vector<unsigned char> rgba(rgb.size() / 3 * 4);
-    for (size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
-        rgba[o] = rgb[i];
-        rgba[o + 1] = rgb[i + 1];
-        rgba[o + 2] = rgb[i + 2];
-        rgba[o + 3] = 255;
-    }
-    return rgba;
-}
-
-FrameResult MakeFrame(const PlannedFrame& frame, RecordSheets* sheets, bool opaque, bool keepPixels)
-{
-    FrameResult result;
-    std::shared_ptr<const Sheet> sheet;
-    if (frame.sheetId != 0) {
-        sheet = SheetOfRecord(sheets, frame.sheetId);
-        if (sheet->rgba.empty()) {
-            result.sheetMissing = true;
-            result.sheetError = sheet->error;
-            return result;
-        }
-        result.sheetWidth = sheet->width;
-        result.sheetHeight = sheet->height;
-    }
-    const uint32_t width = static_cast<uint32_t>(frame.record.width);
-    const uint32_t height = static_cast<uint32_t>(frame.record.height);
-    std::vector<unsigned char> rgba = CutFrameRgba(frame.record, sheet.get());
-    sheet.reset();
-    if (opaque) {
-        const std::vector<unsigned char> rgb = OverBlack(rgba, width, height);
-        result.encoded = EncodePngFrame(rgb.data(), width, height, 3, &result.png);
-        std::vector<unsigned char> written = OpaqueRgba(rgb);
-        result.rgbaHash = ContentHash(written.data(), written.size());
-        if (keepPixels) {
-            result.pixels = std::move(written);
-        }
-    } else {
-        result.encoded = EncodePngFrame(rgba.data(), width, height, 4, &result.png);
-        result.rgbaHash = ContentHash(rgba.data(), rgba.size());
-        if (keepPixels) {
-            result.pixels = std::move(rgba);
-        }
-    }
-    result.pngHash = ContentHash(result.png.data(), result.png.size());
-    return result;
-}
-
-// Writes a frame made on a worker, or adds its problems.  True when written.
-bool WriteFrame(ExportContext* context, const PlannedFrame& frame, const FrameResult& result,
-                std::set<uint32_t>* sheetsReported)
-{
-    const std::string what = "frame " + std::string(frame.record.name);
-    StepProgress(&context->progress);
-    if (result.sheetMissing) {
-        const auto listed = context->sheets.find(frame.sheetId);
-        if (listed != context->sheets.end()) {
-            listed->second.refused = true;
-        }
-        if (sheetsReported->insert(frame.sheetId).second) {
-            AddProblem(&context->problems, "sheet " + HexName(frame.sheetId), result.sheetError);
-        }
-        AddProblem(&context->problems, what,
-                   "left out: its sheet " + HexName(frame.sheetId) + " is missing or cannot be decoded");
-        return false;
-    }
-    if (!result.encoded) {
-        AddProblem(&context->problems, what, "left out: the PNG encoder failed");
-        return false;
-    }
-    const std::string file = FrameFile(frame.animation, frame.number);
-    std::string error;
-    if (!EnsureDirectory(&context->dir, HexName(frame.animation))) {
-        AddProblem(&context->problems, what, "cannot make the directory " + HexName(frame.animation));
-        return false;
-    }
-    if (!WriteOutputFile(context->dir, file, result.png.data(), result.png.size(), &error)) {
-        AddProblem(&context->problems, what, file + ": " + error);
-        return false;
-    }
-    if (frame.sheetId != 0) {
-        ManifestSheet& sheet = context->sheets[frame.sheetId];
-        sheet.id = frame.sheetId;
-        sheet.sized = true;
-        sheet.width = result.sheetWidth;
-        sheet.height = result.sheetHeight;
-    }
-    ManifestAnimation& animation = context->animations[frame.animation];
-    animation.number = frame.animation;
-    ManifestFrame entry;
-    entry.number = frame.number;
-    entry.name = std::string(frame.record.name);
-    entry.width = static_cast<uint32_t>(frame.record.width);
-    entry.height = static_cast<uint32_t>(frame.record.height);
-    entry.sheet = frame.sheetId;
-    entry.pieces = frame.record.pieceCount;
-    entry.rgbaHash = result.rgbaHash;
-    entry.pngHash = result.pngHash;
-    animation.frames.push_back(std::move(entry));
-    return true;
-}
 
 // The plan index of the last frame of each key: a sheet or an animation.
 template <typename Key>
@@ -173,11 +52,11 @@ uint32_t NextSheet(const std::vector<PlannedFrame>& plan, size_t from)
     return 0;
 }
 
-// The export of the frames under way: the batches on the workers, the decodes
+// The schedule of the frames' export: the batches on the workers, the decodes
 // of sheets to come, and what the frames written so far leave.
-struct FramesUnderWay {
-    FramesUnderWay(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets)
-        : context(context), plan(plan), sheets(sheets), tableReleases(context->input)
+struct FrameSchedule {
+    FrameSchedule(ExportContext* run, const std::vector<PlannedFrame>& frames, RecordSheets* recordSheets)
+        : context(run), plan(frames), sheets(recordSheets), batches(run->pool), tableReleases(run->input)
     {
     }
 
@@ -190,9 +69,9 @@ struct FramesUnderWay {
     // sheets in use, not with the sheets of the container.
     std::unordered_map<uint32_t, size_t> lastUse;
     std::unordered_map<uint32_t, size_t> lastFrame;  // of each animation
-    bool keepPixels = false;
+    FrameMaking making;
     HeldFrames held;
-    Batches<FrameResult> batches;
+    JobWindow<FrameBatch> batches;
     // Decodes of the next sheet, each with the first frame after the batch
     // that started it: once that frame is made, a decode not begun is dropped.
     std::deque<std::pair<WorkerJob<bool>, size_t>> prefetches;
@@ -205,99 +84,100 @@ struct FramesUnderWay {
 
 // Hands the next frames of the plan to the workers as one batch, and the
 // decode of the next sheet they will need after it.
-void StartNextBatch(FramesUnderWay* way)
+void StartNextBatch(FrameSchedule* schedule)
 {
-    const std::vector<PlannedFrame>& plan = way->plan;
-    const size_t begin = way->next;
+    const std::vector<PlannedFrame>& plan = schedule->plan;
+    const size_t begin = schedule->next;
     int64_t pixels = 0;
-    while (way->next < plan.size() && !BatchIsFull(kBatchLimits, way->next - begin, pixels)) {
-        pixels += int64_t{plan[way->next].record.width} * plan[way->next].record.height;
-        ++way->next;
+    while (schedule->next < plan.size() && !BatchIsFull(kBatchLimits, schedule->next - begin, pixels)) {
+        pixels += int64_t{plan[schedule->next].record.width} * plan[schedule->next].record.height;
+        ++schedule->next;
     }
-    const size_t end = way->next;
-    RecordSheets* sheets = way->sheets;
-    const bool opaque = way->context->settings.opaque;
-    const bool keepPixels = way->keepPixels;
-    StartBatch(&way->batches, way->context->pool, begin, [&plan, begin, end, sheets, opaque, keepPixels] {
-        std::vector<FrameResult> results;
-        results.reserve(end - begin);
+    const size_t end = schedule->next;
+    RecordSheets* sheets = schedule->sheets;
+    const FrameMaking making = schedule->making;
+    SubmitJob(&schedule->batches, [&plan, begin, end, sheets, making] {
+        FrameBatch batch{begin, {}};
+        batch.results.reserve(end - begin);
         for (size_t i = begin; i < end; ++i) {
-            results.push_back(MakeFrame(plan[i], sheets, opaque, keepPixels));
+            batch.results.push_back(MakeFrame(plan[i], sheets, making));
         }
-        return results;
+        return batch;
     });
     const uint32_t sheet = NextSheet(plan, end);
-    if (sheet != 0 && sheet != way->lastPrefetched) {
-        way->lastPrefetched = sheet;
-        way->prefetches.emplace_back(RunOnWorker(way->context->pool,
-                                                 [sheets, sheet] {
-                                                     DecodeRecordSheetAhead(sheets, sheet);
-                                                     return true;
-                                                 }),
-                                     end);
+    if (sheet != 0 && sheet != schedule->lastPrefetched) {
+        schedule->lastPrefetched = sheet;
+        schedule->prefetches.emplace_back(RunOnWorker(schedule->context->pool,
+                                                      [sheets, sheet] {
+                                                          DecodeRecordSheetAhead(sheets, sheet);
+                                                          return true;
+                                                      }),
+                                          end);
     }
 }
 
 // Writes frame `index` of the plan, made on a worker, holds its pixels for its
 // animation, and starts the animation's encoding after its last frame.
-void FinishFrame(FramesUnderWay* way, size_t index, FrameResult* result)
+void FinishFrame(FrameSchedule* schedule, size_t index, FrameResult* result)
 {
-    const PlannedFrame& frame = way->plan[index];
+    const PlannedFrame& frame = schedule->plan[index];
     // Every frame before this one is made: batches run out of order on the
     // threads, and a sheet forgotten by its last frame's batch while an
     // earlier batch still needed it would be decoded again and kept.
-    if (frame.sheetId != 0 && way->lastUse.at(frame.sheetId) == index) {
-        ForgetSheet(&way->sheets->cache, frame.sheetId);
+    if (frame.sheetId != 0 && schedule->lastUse.at(frame.sheetId) == index) {
+        ForgetSheet(&schedule->sheets->cache, frame.sheetId);
     }
-    if (WriteFrame(way->context, frame, *result, &way->sheetsReported) && way->keepPixels) {
-        HoldFrame(&way->held, frame.animation,
+    if (WriteFrame(schedule->context, frame, *result, &schedule->sheetsReported) &&
+        schedule->making.keepPixels) {
+        HoldFrame(&schedule->held, frame.animation,
                   HeldFrame{frame.number, std::string(frame.record.name), static_cast<uint32_t>(frame.record.width),
                             static_cast<uint32_t>(frame.record.height), std::move(result->pixels)});
     }
     std::vector<HeldFrame> frames;
-    if (way->keepPixels && way->lastFrame.at(frame.animation) == index &&
-        TakeHeldFrames(&way->held, frame.animation, &frames)) {
-        StartHeldAnimation(way->context, way->animations, frame.animation, std::move(frames));
+    if (schedule->making.keepPixels && schedule->lastFrame.at(frame.animation) == index &&
+        TakeHeldFrames(&schedule->held, frame.animation, &frames)) {
+        StartHeldAnimation(schedule->context, schedule->animations, frame.animation, std::move(frames));
     }
 }
 
 // Takes the first batch back and writes its frames in plan order.
-void FinishFirstBatch(FramesUnderWay* way, size_t inFlight)
+void WriteOldestBatch(FrameSchedule* schedule)
 {
-    size_t begin = 0;
-    std::vector<FrameResult> results = TakeFirstBatch(&way->batches, &begin);
+    FrameBatch batch = TakeOldestJob(&schedule->batches);
+    const size_t begin = batch.begin;
+    std::vector<FrameResult>& results = batch.results;
     // A decode ahead that has not started by the time its frames are made is
     // no longer wanted.
-    while (!way->prefetches.empty() && way->prefetches.front().second < begin + results.size()) {
-        AbandonJob(&way->prefetches.front().first);
-        way->prefetches.pop_front();
+    while (!schedule->prefetches.empty() && schedule->prefetches.front().second < begin + results.size()) {
+        AbandonJob(&schedule->prefetches.front().first);
+        schedule->prefetches.pop_front();
     }
     for (size_t k = 0; k < results.size(); ++k) {
-        FinishFrame(way, begin + k, &results[k]);
+        FinishFrame(schedule, begin + k, &results[k]);
     }
-    WriteEncodedAnimations(way->context, way->animations, inFlight);
+    WriteEncodedAnimations(schedule->context, schedule->animations, schedule->batches.size);
     // The table's records up to the last frame written are done with.
-    const size_t done = way->plan[begin + results.size() - 1].record.offset;
-    const unsigned char* table = way->context->frameTable.data;
-    if (done > way->released && table != nullptr) {
-        QueueRelease(&way->tableReleases, table + way->released, done - way->released);
-        way->released = done;
+    const size_t done = schedule->plan[begin + results.size() - 1].record.offset;
+    const unsigned char* table = schedule->context->frameTable.data;
+    if (done > schedule->released && table != nullptr) {
+        QueueRelease(&schedule->tableReleases, table + schedule->released, done - schedule->released);
+        schedule->released = done;
     }
 }
 
 // The batches started before the first frame is written: the usual number,
 // and with workers to make them, more up to a number of pixels.
-void StartFirstBatches(FramesUnderWay* way, size_t inFlight)
+void StartFirstBatches(FrameSchedule* schedule)
 {
-    const WorkerPool* pool = way->context->pool;
+    const WorkerPool* pool = schedule->context->pool;
     const bool workers = pool != nullptr && !pool->threads.empty();
     int64_t pixels = 0;
-    while (way->next < way->plan.size() &&
-           (way->batches.jobs.size() < inFlight || (workers && pixels < kPixelsAheadOfFrames))) {
-        const size_t begin = way->next;
-        StartNextBatch(way);
-        for (size_t i = begin; i < way->next; ++i) {
-            pixels += int64_t{way->plan[i].record.width} * way->plan[i].record.height;
+    while (schedule->next < schedule->plan.size() &&
+           (HasRoom(schedule->batches) || (workers && pixels < kPixelsAheadOfFrames))) {
+        const size_t begin = schedule->next;
+        StartNextBatch(schedule);
+        for (size_t i = begin; i < schedule->next; ++i) {
+            pixels += int64_t{schedule->plan[i].record.width} * schedule->plan[i].record.height;
         }
     }
 }
@@ -307,23 +187,23 @@ void StartFirstBatches(FramesUnderWay* way, size_t inFlight)
 void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan, RecordSheets* sheets,
                   AnimationsUnderWay* animations, const std::function<void()>& beforeFrames)
 {
-    FramesUnderWay way(context, plan, sheets);
-    way.animations = animations;
-    way.lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
-    way.lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
+    FrameSchedule schedule(context, plan, sheets);
+    schedule.animations = animations;
+    schedule.lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
+    schedule.lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
     const ExportSettings& settings = context->settings;
-    way.keepPixels = settings.animations || settings.gif || settings.atlas;
-    way.held.budget = settings.heldFrameBudget;
-    const size_t inFlight = JobsInFlight(context->pool);
-    StartFirstBatches(&way, inFlight);
+    schedule.making.opaque = settings.opaque;
+    schedule.making.keepPixels = settings.animations || settings.gif || settings.atlas;
+    schedule.held.budget = settings.heldFrameBudget;
+    StartFirstBatches(&schedule);
     beforeFrames();
-    while (way.next < plan.size() || !way.batches.jobs.empty()) {
-        while (way.next < plan.size() && way.batches.jobs.size() < inFlight) {
-            StartNextBatch(&way);
+    while (schedule.next < plan.size() || !IsEmpty(schedule.batches)) {
+        while (schedule.next < plan.size() && HasRoom(schedule.batches)) {
+            StartNextBatch(&schedule);
         }
-        FinishFirstBatch(&way, inFlight);
+        WriteOldestBatch(&schedule);
     }
-    for (auto& [job, first] : way.prefetches) {
+    for (auto& [job, first] : schedule.prefetches) {
         AbandonJob(&job);
     }
 }

@@ -1,9 +1,8 @@
-// The frames: each cut from its sheet on a worker thread and encoded as an
-// RGBA PNG there, written as %08x/%08x.png in table order.  A frame whose
-// sheet is missing or cannot be decoded is left out: the sheet is a problem
-// once, and each of its frames one more.  While frames are made, the next
-// sheet they need is decoded ahead, and each animation whose frames are all
-// written and held starts its encoding.
+// The frames' schedule: batches of frames handed to the workers
+// (frame_job.h) and written in table order as %08x/%08x.png by the thread
+// that writes (frame_written.h).  While frames are made, the next sheet they
+// need is decoded ahead, and each animation whose frames are all written and
+// held starts its encoding.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include "export/options.h"
 #include "export/settings.h"
 #include "frontend/program_start.h"
+#include "frontend/thread_count.h"
 #include "platform/memory.h"
 
 namespace {
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     // rather than mapped anew each time (a third of the export's time).
     ReuseFreedMemory(size_t{64} << 20);
     WorkerPool pool;
-    StartWorkers(&pool, threads);
+    StartThreadsFor(&pool, threads, ThreadUse::kWorkersBesideWriter);
 
     int status = 0;
     for (const std::string& container : options.containers) {

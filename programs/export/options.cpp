@@ -49,8 +49,8 @@ constexpr FlagOption<ExportOptions> kFlags[] = {
     {"--force", &ExportOptions::force},         {"--no-animations", &ExportOptions::animations, false},
     {"--gif", &ExportOptions::gif},             {"--atlas", &ExportOptions::atlas},
     {"--aseprite", &ExportOptions::aseprite},   {"--opaque", &ExportOptions::opaque},
-    {"--list", &ExportOptions::list},           {"-q", &ExportOptions::quiet},
-    {"--quiet", &ExportOptions::quiet},
+    {"--list", &ExportOptions::list},           {"-q", &ExportOptions::progressLine, false},
+    {"--quiet", &ExportOptions::progressLine, false},
 };
 
 // An option without a value; false when there is no such option.

@@ -19,7 +19,7 @@ struct ExportChoices {
     AtlasLayout atlasLayout = AtlasLayout::kArray;
     bool opaque = false;
     bool force = false;
-    bool quiet = false;
+    bool progressLine = true;  // -q turns it off
 };
 
 struct ExportOptions : ExportChoices {

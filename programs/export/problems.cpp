@@ -1,20 +1,21 @@
 #include "export/problems.h"
 
-#include <cstdio>
 #include <utility>
 
-void AddProblem(Problems* problems, std::string item, std::string message)
+#include "frontend/problem_line.h"
+
+void AddProblem(ExportProblems* problems, std::string item, std::string message)
 {
     if (problems->progress != nullptr) {
-        ClearProgress(problems->progress);
+        ClearProgressLine(problems->progress);
     }
-    std::fprintf(stderr, "morvane-export: %s: %s: %s\n", problems->container.c_str(), item.c_str(), message.c_str());
-    problems->list.push_back(Problem{std::move(item), std::move(message)});
+    PrintProblem("morvane-export", problems->container + ": " + item, message);
+    NoteProblem(&problems->list, std::move(item), std::move(message));
 }
 
-void AddHeldProblems(Problems* problems, const std::vector<Problem>& held)
+void AddCollectedProblems(ExportProblems* problems, const std::vector<Problem>& collected)
 {
-    for (const Problem& problem : held) {
+    for (const Problem& problem : collected) {
         AddProblem(problems, problem.item, problem.message);
     }
 }

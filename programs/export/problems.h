@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "common/problem.h"
-#include "export/progress.h"
+#include "frontend/progress_line.h"
 
-struct Problems {
+struct ExportProblems {
     std::string container;  // as given on the command line
-    Progress* progress = nullptr;
+    ProgressLine* progress = nullptr;
     std::vector<Problem> list;
 };
 
-void AddProblem(Problems* problems, std::string item, std::string message);
+void AddProblem(ExportProblems* problems, std::string item, std::string message);
 
-// Adds the problems of `held` (found ahead of their turn, or by a reader that
-// only collects them), in their order, each with its line.
-void AddHeldProblems(Problems* problems, const std::vector<Problem>& held);
+// Adds, in their order and each with its line, problems that a reader only
+// collected or that were found ahead of their turn.
+void AddCollectedProblems(ExportProblems* problems, const std::vector<Problem>& collected);

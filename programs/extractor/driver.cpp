@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <string>
 
 #include "container/extract.h"
 #include "container/mapped_container.h"
@@ -13,6 +13,8 @@
 #include "convert/sheet_store.h"
 #include "frames/assemble.h"
 #include "frames/index_table.h"
+#include "frontend/program_start.h"
+#include "frontend/thread_count.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/mapped_file.h"
@@ -34,37 +36,40 @@ RunSettings RunSettingsFromEnvironment()
 {
     RunSettings settings;
     settings.sheetBudget = SheetBudgetFromEnvironment();
-    settings.threads = ThreadCountFromEnvironment();
+    settings.threads = ThreadsFromEnvironment();
     return settings;
 }
 
-void PrintHelp()
+// The text of --help, which names where the converter lies.
+std::string HelpText()
 {
-    std::printf(
-        "Usage: MorvaneExtractor <filename>\n"
-        "       MorvaneExtractor -h | --help | --version\n"
-        "\n"
-        "Unpacks the data container <filename> into the working directory:\n"
-        "  - every file its directory names, under that name;\n"
-        "  - a JPEG file %%08x.jpg (the record ID) for every PNG sprite sheet;\n"
-        "  - one directory %%08x per animation, one JPEG file %%08x.jpg per frame;\n"
-        "then prints a summary.  Existing files are replaced, existing frames kept.\n"
-        "Only the first argument is used; a container whose name begins with '-'\n"
-        "is given as ./-name.\n"
-        "\n"
-        "The sheets are converted by ./png2pnm.exe, which must be in the working\n"
-        "directory: copy it from %s.\n"
-        "\n"
-        "Exit status: 0 for a complete run (and for -h, --help, --version), 1 when\n"
-        "the run failed; one message says why.\n"
-        "\n"
-        "Environment:\n"
-        "  MORVANE_SHEET_CACHE_MIB  memory for decoded sheets, in MiB (default 256;\n"
-        "                           0 keeps none); files and output are the same\n"
-        "  MORVANE_THREADS          threads to use, 1 to 4 (default: the processors\n"
-        "                           present, at most 4); files and output are the same\n"
-        "png2pnm.exe inherits the environment.\n",
-        ConverterHome().c_str());
+    return "Usage: MorvaneExtractor <filename>\n"
+           "       MorvaneExtractor -h | --help | --version\n"
+           "\n"
+           "Unpacks the data container <filename> into the working directory:\n"
+           "  - every file its directory names, under that name;\n"
+           "  - a JPEG file %08x.jpg (the record ID) for every PNG sprite sheet;\n"
+           "  - one directory %08x per animation, one JPEG file %08x.jpg per frame;\n"
+           "then prints a summary.  Existing files are replaced, existing frames kept.\n"
+           "Only the first argument is used; a container whose name begins with '-'\n"
+           "is given as ./-name.\n"
+           "\n"
+           "The sheets are converted by ./png2pnm.exe, which must be in the working\n"
+           "directory: copy it from " +
+           ConverterHome() +
+           ".\n"
+           "\n"
+           "Exit status: 0 for a complete run (and for -h, --help, --version), 1 when\n"
+           "the run failed; one message says why.\n"
+           "\n"
+           "Environment:\n"
+           "  MORVANE_SHEET_CACHE_MIB  memory for decoded sheets, in MiB (default 256;\n"
+           "                           0 keeps none); files and output are the same\n"
+           "  MORVANE_THREADS          threads to use, 1 to 4: 1 does everything on one\n"
+           "                           thread, 2 to 4 add the one worker thread (default:\n"
+           "                           the processors present, at most 4); files and\n"
+           "                           output are the same\n"
+           "png2pnm.exe inherits the environment.\n";
 }
 
 // The phases from the extraction on, and the summary.
@@ -79,7 +84,7 @@ int ExtractAndAssemble(const MappedFile& bytes, const RecordTable& records)
     // the system and mapped anew, page by page, for the next sheet.
     ReuseFreedMemory(size_t{64} << 20);
     WorkerPool worker;
-    StartWorkers(&worker, settings.threads > 1 ? 1 : 0);
+    StartThreadsFor(&worker, settings.threads, ThreadUse::kOneHelper);
     SheetStore sheets(&worker, settings.sheetBudget);
     ConversionAhead ahead;
     PngConvertOptions png;
@@ -118,15 +123,11 @@ int RunExtractor(int argc, char** argv)
         std::printf("Usage: MorvaneExtractor <filename>");
         return kFailedRun;
     }
+    if (const Command command = CommandOfFirstArgument(argc, argv); command != Command::kRun) {
+        const std::string help = HelpText();
+        return AnswerCommand(command, ProgramText{"MorvaneExtractor", MORVANE_VERSION, help.c_str()}, "");
+    }
     const char* path = argv[1];
-    if (std::strcmp(path, "-h") == 0 || std::strcmp(path, "--help") == 0) {
-        PrintHelp();
-        return 0;
-    }
-    if (std::strcmp(path, "--version") == 0) {
-        std::printf("MorvaneExtractor %s\n", MORVANE_VERSION);
-        return 0;
-    }
 
     // The container is opened first, so that no file this run deletes or
     // writes, from the tables below on, can be the container itself.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/program_start.h"
+#include "frontend/thread_count.h"
 #include "import/import_run.h"
 #include "import/options.h"
 #include "platform/memory.h"
@@ -19,9 +20,8 @@ int main(int argc, char** argv)
     // blocks are reused rather than mapped anew each time.
     ReuseFreedMemory(size_t{64} << 20);
     // The thread that writes hands work out and takes it back in order, and
-    // mostly waits: with more than one thread asked for, a worker each does
-    // the work, and with one the writing thread does it all.
+    // mostly waits.
     WorkerPool pool;
-    StartWorkers(&pool, threads > 1 ? threads : 0);
+    StartThreadsFor(&pool, threads, ThreadUse::kAllWorkersOrNone);
     return RunImport(options, &pool);
 }

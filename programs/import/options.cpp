@@ -27,8 +27,8 @@ bool TakeValue(std::string_view arg, std::string_view value, ImportOptions* opti
 constexpr FlagOption<ImportOptions> kFlags[] = {
     {"--force", &ImportOptions::force},           {"-n", &ImportOptions::dryRun},
     {"--dry-run", &ImportOptions::dryRun},        {"--keep-going", &ImportOptions::keepGoing},
-    {"--always-write", &ImportOptions::alwaysWrite}, {"-q", &ImportOptions::quiet},
-    {"--quiet", &ImportOptions::quiet},
+    {"--always-write", &ImportOptions::alwaysWrite}, {"-q", &ImportOptions::progressLine, false},
+    {"--quiet", &ImportOptions::progressLine, false},
 };
 
 bool TakeSwitch(std::string_view arg, ImportOptions* options)

@@ -13,7 +13,7 @@ struct ImportOptions {
     bool dryRun = false;
     bool keepGoing = false;
     bool alwaysWrite = false;
-    bool quiet = false;
+    bool progressLine = true;  // -q turns it off
     int threads = 0;  // 0: the processors present
 };
 

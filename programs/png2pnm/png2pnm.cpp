@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/problem_line.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -157,7 +158,7 @@ bool StartShortWayOnFile(const char* path, PngRows* rows)
 
 bool DecodeFailed(const char* inPath, const std::string& reason)
 {
-    std::fprintf(stderr, "png2pnm: %s: %s\n", inPath, reason.c_str());
+    PrintProblem("png2pnm", inPath, reason);
     return false;
 }
 

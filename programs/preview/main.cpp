@@ -4,9 +4,9 @@
 // it writes DIR/index.html, the page the export wrote there.  Nothing else
 // in DIR changes.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "frontend/program_start.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "preview/export_dir.h"
@@ -29,13 +29,9 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 1;
     }
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("%s%s", kUsage, kHelp);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("morvane-preview %s\n", MORVANE_VERSION);
-        return 0;
+    if (const Command command = CommandOfFirstArgument(argc, argv); command != Command::kRun) {
+        const std::string help = std::string(kUsage) + kHelp;
+        return AnswerCommand(command, ProgramText{"morvane-preview", MORVANE_VERSION, help.c_str()}, "");
     }
     const std::string dir = argc == 2 ? argv[1] : ".";
     if (!IsDirectoryPath(dir.c_str())) {

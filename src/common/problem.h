@@ -1,6 +1,6 @@
-// A fault of one item of a container (a frame, a table, a file written): the
-// item and why.  Readers collect them; each program says them in its own
-// words.
+// A fault of one item (a frame, a table, a file written, an edit): the item
+// and why.  Readers and programs collect them with NoteProblem; the front end
+// prints each as "PROGRAM: ITEM: WHY" (frontend/problem_line.h).
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "frontend/program_start.h"
 
 #include <cstdio>
-#include <thread>
+#include <cstring>
 
 int AnswerCommand(Command command, const ProgramText& program, const std::string& error)
 {
@@ -20,11 +20,13 @@ int AnswerCommand(Command command, const ProgramText& program, const std::string
     return 1;
 }
 
-int ThreadsToUse(int asked)
+Command CommandOfFirstArgument(int argc, char** argv)
 {
-    if (asked != 0) {
-        return asked;
+    if (argc < 2) {
+        return Command::kRun;
     }
-    const unsigned present = std::thread::hardware_concurrency();
-    return present == 0 ? 1 : static_cast<int>(present);
+    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        return Command::kHelp;
+    }
+    return std::strcmp(argv[1], "--version") == 0 ? Command::kVersion : Command::kRun;
 }

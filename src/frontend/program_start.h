@@ -1,5 +1,5 @@
-// What the programs with options do before their run: answer --help and
-// --version, refuse a wrong command line, and choose how many threads work.
+// What every program does before its run: answer --help and --version, and
+// refuse a wrong command line.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ struct ProgramText {
 // "NAME: ERROR (see --help)" on standard error (1).
 int AnswerCommand(Command command, const ProgramText& program, const std::string& error);
 
-// The threads -j asked for, or with 0 the processors present (1 when the
-// system cannot tell).
-int ThreadsToUse(int asked);
+// For the programs whose first argument alone may ask for help or the
+// version (the extractor, the converter, the preview): kHelp for "-h" or
+// "--help", kVersion for "--version", otherwise kRun.
+Command CommandOfFirstArgument(int argc, char** argv);

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <future>
@@ -15,22 +14,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-// Threads a run may use, the main thread included.
-inline constexpr int kMaxThreads = 4;
-
-// MORVANE_THREADS when it is a number from 1 to kMaxThreads (1: everything on
-// the main thread); otherwise the processors present, at most kMaxThreads.
-inline int ThreadCountFromEnvironment()
-{
-    if (const char* text = std::getenv("MORVANE_THREADS")) {
-        if (text[0] >= '1' && text[0] <= '0' + kMaxThreads && text[1] == '\0') {
-            return text[0] - '0';
-        }
-    }
-    const unsigned present = std::thread::hardware_concurrency();
-    return present == 0 ? 1 : static_cast<int>(present < kMaxThreads ? present : kMaxThreads);
-}
 
 struct WorkerPool {
     WorkerPool() = default;

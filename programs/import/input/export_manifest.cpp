@@ -21,7 +21,9 @@ bool Whole(const Json& object, const char* key, uint64_t max, uint64_t* value)
     return true;
 }
 
-bool Hash(const Json& object, const char* key, uint64_t* value)
+// The 64-bit hash the string field `key` holds as 16 lowercase hex digits;
+// false when the field is missing or not such a string.
+bool ReadHexHash(const Json& object, const char* key, uint64_t* value)
 {
     const auto field = object.find(key);
     if (field == object.end() || !field->is_string()) {
@@ -51,8 +53,8 @@ ManifestStatus ReadFrame(const Json& frame, uint32_t animation, ExportedFrame* o
     out->number = static_cast<uint32_t>(number);
     out->width = static_cast<uint32_t>(width);
     out->height = static_cast<uint32_t>(height);
-    out->hasPngHash = Hash(frame, "png_xxh3", &out->pngHash);
-    return Hash(frame, "rgba_xxh3", &out->rgbaHash) ? ManifestStatus::kRead : ManifestStatus::kUntied;
+    out->hasPngHash = ReadHexHash(frame, "png_xxh3", &out->pngHash);
+    return ReadHexHash(frame, "rgba_xxh3", &out->rgbaHash) ? ManifestStatus::kRead : ManifestStatus::kUntied;
 }
 
 // The frames as the parse met them, each standing in the tree as a binary
@@ -185,7 +187,7 @@ ManifestStatus ReadExportManifest(const std::string& path, ExportManifest* manif
     const auto opaque = json.find("opaque");
     manifest->opaque = opaque != json.end() && opaque->is_boolean() && opaque->get<bool>();
     if (!Whole(json, "container_size", UINT64_MAX, &manifest->containerSize) ||
-        !Hash(json, "container_xxh3", &manifest->containerHash) || opaque == json.end()) {
+        !ReadHexHash(json, "container_xxh3", &manifest->containerHash) || opaque == json.end()) {
         status = ManifestStatus::kUntied;
     }
     if (status == ManifestStatus::kUntied) {

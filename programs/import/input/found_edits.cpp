@@ -1,14 +1,15 @@
 #include "import/input/found_edits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 
 #include "common/content_hash.h"
 #include "container/names.h"
 #include "import/input/aseprite_frames.h"
 #include "import/input/atlas_frames.h"
 #include "platform/files.h"
+#include "platform/job_window.h"
 #include "platform/raw_file.h"
 #include "png/png_decode.h"
 
@@ -92,7 +93,7 @@ void FindFileEdits(const ImportInput& input, EditSet* set)
     for (const std::string& path : files) {
         const auto found = byPath.find(path);
         if (found == byPath.end()) {
-            AddImportProblem(set, path, "no directory entry names this file: the import cannot add entries",
+            AddEditProblem(set, path, "no directory entry names this file: the import cannot add entries",
                              {AddEdit(set, EditKind::kFile, path)});
             continue;
         }
@@ -131,9 +132,9 @@ void FindSheetFileEdits(const ImportInput& input, EditSet* set)
         }
         const size_t edit = AddEdit(set, EditKind::kSheetFile, path);
         if (!decoded) {
-            AddImportProblem(set, path, "the PNG does not decode: " + reason, {edit});
+            AddEditProblem(set, path, "the PNG does not decode: " + reason, {edit});
         } else if (known && (edited.width != original.width || edited.height != original.height)) {
-            AddImportProblem(set, path,
+            AddEditProblem(set, path,
                              "the sheet file is " + std::to_string(edited.width) + "x" + std::to_string(edited.height) +
                                  ", the sheet " + std::to_string(original.width) + "x" +
                                  std::to_string(original.height),
@@ -189,11 +190,11 @@ void AddFrameEdit(const ImportInput& input, EditSet* set, size_t index, const Fr
     const std::string path = ExportedFramePath(frame.animation, frame.number);
     const size_t edit = AddEdit(set, EditKind::kFrame, path);
     if (seen.look == FrameLook::kUndecodable) {
-        AddImportProblem(set, path, "the PNG does not decode: " + seen.reason, {edit});
+        AddEditProblem(set, path, "the PNG does not decode: " + seen.reason, {edit});
         return;
     }
     if (seen.look == FrameLook::kWrongSize) {
-        AddImportProblem(set, path,
+        AddEditProblem(set, path,
                          "the frame is " + std::to_string(seen.width) + "x" + std::to_string(seen.height) +
                              ", the export wrote it " + std::to_string(frame.width) + "x" +
                              std::to_string(frame.height),
@@ -214,25 +215,21 @@ void AddFrameEdit(const ImportInput& input, EditSet* set, size_t index, const Fr
 void FindFrameEdits(const ImportInput& input, EditSet* set)
 {
     const size_t count = input.manifest.frames.size();
-    std::deque<WorkerJob<std::vector<FrameSeen>>> jobs;
-    const size_t inFlight = 2 * (input.pool == nullptr ? 1 : input.pool->threads.size() + 1);
-    size_t launched = 0;
+    JobWindow<std::vector<FrameSeen>> window(input.pool);
+    size_t submitted = 0;
     for (size_t taken = 0; taken < count;) {
-        while (launched < count && jobs.size() < inFlight) {
-            const size_t begin = launched;
+        for (; submitted < count && HasRoom(window); submitted = std::min(count, submitted + kFramesPerJob)) {
+            const size_t begin = submitted;
             const size_t end = std::min(count, begin + kFramesPerJob);
-            jobs.push_back(RunOnWorker(input.pool, [&input, begin, end] {
+            SubmitJob(&window, [&input, begin, end] {
                 std::vector<FrameSeen> seen;
                 for (size_t i = begin; i < end; ++i) {
                     seen.push_back(LookAtFrame(input, input.manifest.frames[i]));
                 }
                 return seen;
-            }));
-            launched = end;
+            });
         }
-        const std::vector<FrameSeen> seen = TakeJobResult(&jobs.front());
-        jobs.pop_front();
-        for (const FrameSeen& one : seen) {
+        for (const FrameSeen& one : TakeOldestJob(&window)) {
             if (one.look != FrameLook::kMissing && one.look != FrameLook::kSame) {
                 AddFrameEdit(input, set, taken, one);
             }
@@ -277,7 +274,7 @@ void FindAtlasEdits(const ImportInput& input, EditSet* set)
         std::string error;
         if (!CutAtlasFrames(pngBytes, std::string(jsonBytes.begin(), jsonBytes.end()), input.manifest, animation,
                             &frames, &error)) {
-            AddImportProblem(set, png, error, {AddEdit(set, EditKind::kAtlas, png)});
+            AddEditProblem(set, png, error, {AddEdit(set, EditKind::kAtlas, png)});
             continue;
         }
         AddCutFrames(input, set, EditKind::kAtlas, png, &frames);
@@ -296,7 +293,7 @@ void FindAsepriteEdits(const ImportInput& input, EditSet* set)
         std::vector<CutFrame> frames;
         std::string error;
         if (!AsepriteFrames(bytes, input.manifest, animation, &frames, &error)) {
-            AddImportProblem(set, path, error, {AddEdit(set, EditKind::kAseprite, path)});
+            AddEditProblem(set, path, error, {AddEdit(set, EditKind::kAseprite, path)});
             continue;
         }
         AddCutFrames(input, set, EditKind::kAseprite, path, &frames);

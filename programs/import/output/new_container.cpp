@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 
 #include "common/content_hash.h"
 #include "common/le.h"
 #include "container/records.h"
 #include "platform/files.h"
+#include "platform/job_window.h"
 #include "platform/mapped_file.h"
 #include "png/png_decode.h"
 
@@ -61,7 +61,7 @@ bool ChangeOf(const ContainerInput& input, uint32_t id, RecordChange* change)
 }
 
 bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* changes, const std::string& path,
-                       const std::function<bool(size_t, RecordChange*, std::string*)>& produce, std::string* error)
+                       const std::function<bool(size_t, RecordChange*, std::string*)>& makeData, std::string* error)
 {
     OutputFile out = CreateOutputFile(path.c_str());
     if (!out) {
@@ -72,7 +72,7 @@ bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* c
     uint64_t total = input.bytes.size;
     for (size_t i = 0; i < changes->size(); ++i) {
         RecordChange& change = (*changes)[i];
-        if (!produce(i, &change, error)) {
+        if (!makeData(i, &change, error)) {
             return false;
         }
         total = total - change.present + change.data.size();
@@ -150,42 +150,42 @@ std::string RecordError(uint32_t id)
     return std::string("read back, record ") + text + " of the new container does not hold its new data";
 }
 
-// The sheets' decodes, on the workers, a few at a time; taken in order,
-// each sheet's bytes let go once checked.
+// A sheet's decode, made on a worker; each sheet's bytes are let go once
+// its check is taken.
 struct SheetCheck {
+    bool right = false;  // it decodes to its new pixels
     uint32_t id = 0;
     size_t at = 0;  // the record's data in the new container
     size_t size = 0;
-    WorkerJob<bool> job;
 };
 
-struct SheetChecks {
-    const MappedFile& written;
-    std::deque<SheetCheck> jobs;
-
-    explicit SheetChecks(const MappedFile& file) : written(file) {}
-    SheetChecks(const SheetChecks&) = delete;
-    SheetChecks& operator=(const SheetChecks&) = delete;
-    ~SheetChecks()
-    {
-        for (SheetCheck& check : jobs) {
-            AbandonJob(&check.job);
-        }
-    }
-};
-
-// Takes the oldest check while `keep` or more are under way; false with
-// the error when it failed.
-bool TakeChecks(SheetChecks* checks, size_t keep, std::string* error)
+// Takes the oldest check; false with the error when it failed.
+bool TakeCheck(JobWindow<SheetCheck>* checks, const MappedFile& written, std::string* error)
 {
-    while (checks->jobs.size() > keep) {
-        SheetCheck& check = checks->jobs.front();
-        const bool right = TakeJobResult(&check.job);
-        ReleaseFileBytes(checks->written, check.at, check.size);
-        const uint32_t id = check.id;
-        checks->jobs.pop_front();
-        if (!right) {
-            *error = RecordError(id);
+    const SheetCheck check = TakeOldestJob(checks);
+    ReleaseFileBytes(written, check.at, check.size);
+    if (!check.right) {
+        *error = RecordError(check.id);
+        return false;
+    }
+    return true;
+}
+
+// Hands the decode of a changed sheet's data at `dataAt` to the workers, and
+// takes checks back as soon as the window is full (without workers, at once);
+// false with the error when one failed.
+bool StartSheetCheck(JobWindow<SheetCheck>* checks, const MappedFile& written, const RecordChange& change,
+                     size_t dataAt, std::string* error)
+{
+    const unsigned char* data = written.data + dataAt;
+    const uint64_t size = change.newSize;
+    const uint64_t hash = change.pixelHash;
+    const uint32_t id = change.id;
+    SubmitJob(checks, [data, size, hash, id, dataAt] {
+        return SheetCheck{SheetDecodesRight(data, size, hash), id, dataAt, static_cast<size_t>(size)};
+    });
+    while (!HasRoom(*checks)) {
+        if (!TakeCheck(checks, written, error)) {
             return false;
         }
     }
@@ -202,8 +202,7 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
         *error = "cannot read the new container back";
         return false;
     }
-    SheetChecks checks(written);
-    const size_t inFlight = pool == nullptr ? 0 : pool->threads.size() + 1;
+    JobWindow<SheetCheck> checks(pool);
     uint64_t from = 0;  // in the original
     uint64_t at = 0;    // in the new container
     for (const RecordChange& change : changes) {
@@ -219,13 +218,7 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
         }
         const size_t dataAt = static_cast<size_t>(at + kRecordHeaderSize);
         if (change.sheet) {
-            const unsigned char* data = written.data + dataAt;
-            const uint64_t size = change.newSize;
-            const uint64_t hash = change.pixelHash;
-            checks.jobs.push_back(SheetCheck{change.id, dataAt, static_cast<size_t>(size), RunOnWorker(pool, [data, size, hash] {
-                                                 return SheetDecodesRight(data, size, hash);
-                                             })});
-            if (!TakeChecks(&checks, inFlight, error)) {
+            if (!StartSheetCheck(&checks, written, change, dataAt, error)) {
                 return false;
             }
         } else {
@@ -238,5 +231,10 @@ bool CheckNewContainer(const ContainerInput& input, const std::vector<RecordChan
         *error = "read back, the new container differs from the original where nothing changed";
         return false;
     }
-    return TakeChecks(&checks, 0, error);
+    while (!IsEmpty(checks)) {
+        if (!TakeCheck(&checks, written, error)) {
+            return false;
+        }
+    }
+    return true;
 }

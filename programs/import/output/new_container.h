@@ -31,12 +31,12 @@ inline constexpr uint64_t kMaxRecordBytes = (uint64_t{1} << 32) - 1;
 bool ChangeOf(const ContainerInput& input, uint32_t id, RecordChange* change);
 
 // Writes the new container to `path` (a new file).  `changes` are in file
-// order; produce(i, change, error) gives change i its data just before it is
+// order; makeData(i, change, error) gives change i its data just before it is
 // written, and its data is let go once written.  False with one sentence in
 // *error when a change fails, a size passes what the format can hold, or
 // the file cannot be written; the file is then removed.
 bool WriteNewContainer(const ContainerInput& input, std::vector<RecordChange>* changes, const std::string& path,
-                       const std::function<bool(size_t, RecordChange*, std::string*)>& produce, std::string* error);
+                       const std::function<bool(size_t, RecordChange*, std::string*)>& makeData, std::string* error);
 
 // Reads the written container back: every byte outside the changed records'
 // size fields and data must be the original's, every changed record's data

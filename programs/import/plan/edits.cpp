@@ -9,12 +9,24 @@ size_t AddEdit(EditSet* set, EditKind kind, std::string path)
     return set->edits.size() - 1;
 }
 
-void AddImportProblem(EditSet* set, std::string item, std::string message, std::vector<size_t> edits)
+void AddEditProblem(EditSet* set, std::string item, std::string message, const std::vector<size_t>& leftOut)
 {
-    for (size_t edit : edits) {
+    LeaveOutEdits(set, leftOut);
+    NoteProblem(&set->problems, std::move(item), std::move(message));
+}
+
+void LeaveOutEdits(EditSet* set, const std::vector<size_t>& leftOut)
+{
+    for (size_t edit : leftOut) {
         set->edits[edit].bad = true;
     }
-    set->problems.push_back(ImportProblem{std::move(item), std::move(message), std::move(edits)});
+}
+
+std::string HexId(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", id);
+    return text;
 }
 
 std::string ExportedFramePath(uint32_t animation, uint32_t number)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/problem.h"
 #include "frames/frame_plan.h"
 #include "import/input/export_manifest.h"
 
@@ -18,12 +19,6 @@ struct Edit {
     EditKind kind = EditKind::kFrame;
     std::string path;  // in the export directory, '/' between names
     bool bad = false;  // it has a problem
-};
-
-struct ImportProblem {
-    std::string item;  // the file, as a path in the export directory
-    std::string message;
-    std::vector<size_t> edits;  // the edits it leaves out
 };
 
 // A frame to put back: from its frame file (decoded when its sheet is
@@ -52,14 +47,21 @@ struct FileEdit {
 
 struct EditSet {
     std::vector<Edit> edits;
-    std::vector<ImportProblem> problems;
+    std::vector<Problem> problems;  // each item a path in the export directory
     std::vector<FileEdit> files;
     std::map<uint32_t, SheetTask> sheets;  // by record ID
 };
 
 size_t AddEdit(EditSet* set, EditKind kind, std::string path);
-// A problem of the given edits (none: a problem of the run).
-void AddImportProblem(EditSet* set, std::string item, std::string message, std::vector<size_t> edits);
+// Notes a problem and marks the edits it leaves out as bad (none: a problem
+// of the run).
+void AddEditProblem(EditSet* set, std::string item, std::string message, const std::vector<size_t>& leftOut);
+
+// Marks each of the edits `leftOut` as bad.
+void LeaveOutEdits(EditSet* set, const std::vector<size_t>& leftOut);
+
+// "%08x", a record's ID as the export names it.
+std::string HexId(uint32_t id);
 
 // "%08x/%08x.png", the frame's file in the export.
 std::string ExportedFramePath(uint32_t animation, uint32_t number);

@@ -1,6 +1,5 @@
 #include "import/plan/sheet_work.h"
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -11,13 +10,6 @@
 namespace {
 
 constexpr int32_t kNobody = -1;
-
-std::string SheetName(uint32_t id)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "%08x", id);
-    return name;
-}
 
 // For each frame pixel, the sheet pixel the export took it from: that of the
 // last piece covering it, clipped as the cut clips; -1 where none does.
@@ -65,9 +57,11 @@ struct SheetState {
     SheetOutcome outcome;
 };
 
-void Problem(SheetState* state, const std::string& item, std::string message, std::vector<size_t> edits)
+void NoteSheetProblem(SheetState* state, const std::string& item, std::string message,
+                      const std::vector<size_t>& leftOut)
 {
-    state->outcome.problems.push_back(ImportProblem{item, std::move(message), std::move(edits)});
+    NoteProblem(&state->outcome.problems, item, std::move(message));
+    state->outcome.leftOut.insert(state->outcome.leftOut.end(), leftOut.begin(), leftOut.end());
 }
 
 bool LoadSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, bool leaveOutBad, SheetState* state)
@@ -78,7 +72,7 @@ bool LoadSheet(const ImportInput& input, const EditSet& set, const SheetTask& ta
     if (!FindRecordData(input.container, task.id, &record) ||
         !DecodePngRgba(record.data, record.size, &picture, &reason)) {
         for (const FrameEdit& frame : task.frames) {
-            Problem(state, set.edits[frame.edit].path, "its sheet " + SheetName(task.id) + " cannot be decoded: " + reason,
+            NoteSheetProblem(state, set.edits[frame.edit].path, "its sheet " + HexId(task.id) + " cannot be decoded: " + reason,
                     {frame.edit});
         }
         return false;
@@ -142,7 +136,7 @@ void PutFrameBack(const ImportInput& input, const EditSet& set, const FrameEdit&
 {
     std::vector<unsigned char> after;
     if (!DecodeFrame(input, set, frame, &after)) {
-        Problem(state, set.edits[frame.edit].path, "the frame can no longer be read", {frame.edit});
+        NoteSheetProblem(state, set.edits[frame.edit].path, "the frame can no longer be read", {frame.edit});
         return;
     }
     const FrameRecord& record = frame.planned->record;
@@ -162,7 +156,7 @@ void PutFrameBack(const ImportInput& input, const EditSet& set, const FrameEdit&
         }
     }
     if (outside > 0) {
-        Problem(state, set.edits[frame.edit].path,
+        NoteSheetProblem(state, set.edits[frame.edit].path,
                 std::to_string(outside) + " changed pixels lie outside every piece: they cannot go back", {frame.edit});
     }
     state->edited.emplace_back(frame.planned, std::move(after));
@@ -172,13 +166,13 @@ void ReportConflicts(const EditSet& set, SheetState* state)
 {
     for (const auto& [pair, at] : state->conflicts) {
         const uint32_t width = state->original.width;
-        const std::string where = "sheet " + SheetName(state->id) + " pixel (" + std::to_string(at % width) + ", " +
+        const std::string where = "sheet " + HexId(state->id) + " pixel (" + std::to_string(at % width) + ", " +
                                   std::to_string(at / width) + ")";
         if (pair.first == pair.second) {
-            Problem(state, set.edits[pair.first].path, "two of its pixels give " + where + " different values",
+            NoteSheetProblem(state, set.edits[pair.first].path, "two of its pixels give " + where + " different values",
                     {pair.first});
         } else {
-            Problem(state, set.edits[pair.first].path,
+            NoteSheetProblem(state, set.edits[pair.first].path,
                     "conflicts with " + set.edits[pair.second].path + ": they give " + where + " different values",
                     {pair.first, pair.second});
         }
@@ -241,7 +235,7 @@ void Encode(const ImportInput& input, SheetState* state, const std::vector<unsig
     if (!RewritePng(original, size, state->target.data(), changedFromBase.data(), &outcome.data,
                     &outcome.from, &outcome.to, &error)) {
         outcome.data.clear();
-        Problem(state, "sheets/" + SheetName(state->id) + ".png", "the new sheet cannot be encoded: " + error, {});
+        NoteSheetProblem(state, "sheets/" + HexId(state->id) + ".png", "the new sheet cannot be encoded: " + error, {});
     }
 }
 
@@ -275,9 +269,9 @@ struct RecordLetGo {
 
 }  // namespace
 
-SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, bool leaveOutBad,
-                         bool encode)
+SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, SheetWorkMode mode)
 {
+    const bool leaveOutBad = mode.leaveOutBad;
     SheetState state;
     state.id = task.id;
     const RecordLetGo letGo{input.container, task.id};
@@ -305,7 +299,7 @@ SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const She
     }
     outcome.framesChanged = frames.size();
     FindSharing(input, changed, &state);
-    if (encode && outcome.changed) {
+    if (mode.encode && outcome.changed) {
         Encode(input, &state, Differences(state.target, state.base));
     }
     return std::move(state.outcome);

@@ -13,7 +13,8 @@
 #include "png/png_rewrite.h"
 
 struct SheetOutcome {
-    std::vector<ImportProblem> problems;
+    std::vector<Problem> problems;
+    std::vector<size_t> leftOut;      // the edits the problems leave out
     std::vector<std::string> shared;  // plan lines: frames that show the edit elsewhere
     size_t framesChanged = 0;
     uint64_t pixelsChanged = 0;
@@ -25,7 +26,11 @@ struct SheetOutcome {
     uint64_t pixelHash = 0;           // ContentHash of the new sheet's RGBA
 };
 
-// Works on one sheet with the edits not left out (`bad` marks those of the
-// first pass, which are left out); encodes the new sheet when `encode`.
-SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, bool leaveOutBad,
-                         bool encode);
+// How a sheet is worked on.
+struct SheetWorkMode {
+    bool leaveOutBad = false;  // without the edits the first pass marked bad
+    bool encode = false;       // the new sheet encoded, not only checked
+};
+
+// Works on one sheet with its edits, as `mode` says.
+SheetOutcome WorkOnSheet(const ImportInput& input, const EditSet& set, const SheetTask& task, SheetWorkMode mode);

@@ -384,7 +384,7 @@ TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
     for (const char* name : {"a", "b"}) {
         SCOPED_TRACE(name);
         ExportSettings settings;
-        settings.quiet = true;
+        settings.progressLine = false;
         settings.gif = true;
         settings.atlas = true;
         const std::string container = dir.File(std::string(name) + ".dat");

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "export/plan/anim_timing.h"
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 #include "export/encode/aseprite.h"
 #include "export/encode/atlas_pack.h"
 #include "export/encode/gif_anim.h"
 #include "png/png_encode.h"
 #include "export/encode/webp_anim.h"
-#include "page/json_text.h"
+#include "export_dir/latin1.h"
 #include "platform/mapped_file.h"
 #include "png/png_decode.h"
 
@@ -25,7 +25,7 @@ std::string AtlasJsonFor(uint32_t number, const std::vector<std::string>& names,
     AtlasDescription description;
     description.app = "morvane-export";
     description.version = settings.version;
-    description.image = HexName(number) + ".atlas.png";
+    description.image = AnimationFile(number, AnimationFileKind::kAtlasPicture);
     description.animation = names.empty() ? std::string() : names.front();
     description.width = atlas.width;
     description.height = atlas.height;
@@ -185,12 +185,12 @@ AnimationResult EncodeWrittenAnimation(const OutputDir& dir, const ManifestAnima
 }
 
 // Writes one made file; "" or why there is none.
-std::string WriteAnimationFile(ExportContext* context, uint32_t number, const char* suffix,
+std::string WriteAnimationFile(ExportContext* context, uint32_t number, AnimationFileKind kind,
                                const AnimationOutput& output)
 {
     std::string error = output.error;
     if (error.empty()) {
-        WriteOutputFile(context->dir, HexName(number) + suffix, output.bytes.data(), output.bytes.size(), &error);
+        WriteOutputFile(context->dir, AnimationFile(number, kind), output.bytes.data(), output.bytes.size(), &error);
     }
     return error;
 }
@@ -204,20 +204,20 @@ AnimationWritten WriteAnimation(ExportContext* context, uint32_t number, const A
     written.atlasWanted = result.atlas.wanted;
     written.asepriteWanted = result.aseprite.wanted;
     if (result.webp.wanted) {
-        written.webp = WriteAnimationFile(context, number, ".webp", result.webp);
+        written.webp = WriteAnimationFile(context, number, AnimationFileKind::kWebp, result.webp);
     }
     if (result.gif.wanted) {
-        written.gif = WriteAnimationFile(context, number, ".gif", result.gif);
+        written.gif = WriteAnimationFile(context, number, AnimationFileKind::kGif, result.gif);
     }
     if (result.atlas.wanted) {
-        written.atlas = WriteAnimationFile(context, number, ".atlas.png", result.atlas);
+        written.atlas = WriteAnimationFile(context, number, AnimationFileKind::kAtlasPicture, result.atlas);
         if (written.atlas.empty()) {
-            written.atlas = WriteAnimationFile(context, number, ".atlas.json", result.atlasJson);
+            written.atlas = WriteAnimationFile(context, number, AnimationFileKind::kAtlasJson, result.atlasJson);
         }
         written.atlasPlaces = result.atlasPlaces;
     }
     if (result.aseprite.wanted) {
-        written.aseprite = WriteAnimationFile(context, number, ".aseprite", result.aseprite);
+        written.aseprite = WriteAnimationFile(context, number, AnimationFileKind::kAseprite, result.aseprite);
     }
     return written;
 }
@@ -296,7 +296,7 @@ void ExportAnimations(ExportContext* context, AnimationsUnderWay* underWay)
         }
     }
     const ExportSettings& settings = context->settings;
-    if (!settings.animations && !settings.gif && !settings.atlas && !settings.aseprite) {
+    if (!AnimationFilesWanted(settings)) {
         return;
     }
     std::deque<WorkerJob<AnimationResult>> jobs;

@@ -7,13 +7,13 @@
 
 #include "common/le.h"
 #include "container/container_hash.h"
+#include "export_dir/paths.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
 #include "export/frame_export.h"
 #include "export/godot_export.h"
 #include "frames/option_tables.h"
-#include "page/manifest_page.h"
 #include "png/png_decode.h"
 
 namespace {
@@ -120,8 +120,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
                 ReleaseRecordData(input, *table);
             }
             AddHeldProblems(&problems, planProblems);
-            const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
-            progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
+            progress.total = plan.size() + (AnimationFilesWanted(settings) ? AnimationCount(plan) : 0);
         });
     }
     ExportAnimations(&context, &animations);

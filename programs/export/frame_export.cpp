@@ -312,7 +312,7 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
     way.lastUse = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.sheetId; });
     way.lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
     const ExportSettings& settings = context->settings;
-    way.keepPixels = settings.animations || settings.gif || settings.atlas;
+    way.keepPixels = AnimationFilesWanted(settings);
     way.held.budget = settings.heldFrameBudget;
     const size_t inFlight = JobsInFlight(context->pool);
     StartFirstBatches(&way, inFlight);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "container/container_hash.h"
+#include "export_dir/paths.h"
 #include "frames/option_tables.h"
 #include "import/input/found_edits.h"
 #include "import/output/new_container.h"
@@ -73,7 +74,7 @@ int OpenInputs(ImportState* state)
         return Refuse(state->output, "it exists (--force replaces it)");
     }
     const ManifestStatus status =
-        ReadExportManifest(options.exportDir + "/manifest.json", &state->manifest, &error);
+        ReadExportManifest(options.exportDir + "/" + kManifestFile, &state->manifest, &error);
     // The parse of a large manifest leaves many megabytes free: they go
     // back rather than stay beside the sheets' buffers.
     ReturnFreedMemory();
@@ -197,13 +198,6 @@ std::set<uint32_t> CheckSheets(ImportState* state)
     return changed;
 }
 
-std::string Hex(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
-}
-
 // Files under files/ that change one record: they must agree with one
 // another and with the record's sheet.
 void CheckRecords(ImportState* state, const std::set<uint32_t>& sheets)
@@ -221,14 +215,14 @@ void CheckRecords(ImportState* state, const std::set<uint32_t>& sheets)
             ReadWholeFile(ExportPath(*state->input, set.edits[edits[i]].path), &other);
             if (other != first) {
                 AddImportProblem(&set, set.edits[edits[0]].path,
-                                 "conflicts with " + set.edits[edits[i]].path + ": they give record " + Hex(id) +
+                                 "conflicts with " + set.edits[edits[i]].path + ": they give record " + HexName(id) +
                                      " different bytes",
                                  {edits[0], edits[i]});
             }
         }
         if (sheets.count(id) != 0) {
             AddImportProblem(&set, set.edits[edits[0]].path,
-                             "conflicts with the edits of sheet " + Hex(id) + ", the same record", {edits[0]});
+                             "conflicts with the edits of sheet " + HexName(id) + ", the same record", {edits[0]});
         }
     }
 }
@@ -280,13 +274,13 @@ struct Tally {
 
 std::string SheetLine(const RecordChange& change, const SheetOutcome& outcome, Tally* tally)
 {
-    std::string line = "record " + Hex(change.id) + " (sheet): " + std::to_string(change.present) + " -> " +
+    std::string line = "record " + HexName(change.id) + " (sheet): " + std::to_string(change.present) + " -> " +
                        std::to_string(outcome.data.size()) + " bytes, " + std::to_string(outcome.framesChanged) +
                        " frames and " + std::to_string(outcome.pixelsChanged) + " pixels changed, ";
     tally->frames += outcome.framesChanged;
     tally->pixels += outcome.pixelsChanged;
     if (outcome.asFile) {
-        return line + "sheets/" + Hex(change.id) + ".png as it is";
+        return line + SheetFile(change.id) + " as it is";
     }
     const std::string from = DescribePngLayout(outcome.from);
     const std::string to = DescribePngLayout(outcome.to);
@@ -330,7 +324,7 @@ bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* er
             *error = "cannot read " + path + " again";
             return false;
         }
-        Say(producer, "record " + Hex(change->id) + " (" + path + "): " + std::to_string(change->present) + " -> " +
+        Say(producer, "record " + HexName(change->id) + " (" + path + "): " + std::to_string(change->present) + " -> " +
                           std::to_string(change->data.size()) + " bytes");
         return true;
     }
@@ -348,7 +342,7 @@ bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* er
     producer->jobs.pop_front();
     ClearLine(&state->progress);
     if (!outcome.problems.empty() || outcome.data.empty()) {
-        *error = outcome.problems.empty() ? "sheet " + Hex(change->id) + " cannot be encoded"
+        *error = outcome.problems.empty() ? "sheet " + HexName(change->id) + " cannot be encoded"
                                           : outcome.problems.front().item + ": " + outcome.problems.front().message;
         return false;
     }

@@ -1,6 +1,5 @@
 #include "import/plan/edits.h"
 
-#include <cstdio>
 #include <utility>
 
 size_t AddEdit(EditSet* set, EditKind kind, std::string path)
@@ -17,9 +16,3 @@ void AddImportProblem(EditSet* set, std::string item, std::string message, std::
     set->problems.push_back(ImportProblem{std::move(item), std::move(message), std::move(edits)});
 }
 
-std::string ExportedFramePath(uint32_t animation, uint32_t number)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "%08x/%08x.png", animation, number);
-    return path;
-}

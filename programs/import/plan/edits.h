@@ -60,6 +60,3 @@ struct EditSet {
 size_t AddEdit(EditSet* set, EditKind kind, std::string path);
 // A problem of the given edits (none: a problem of the run).
 void AddImportProblem(EditSet* set, std::string item, std::string message, std::vector<size_t> edits);
-
-// "%08x/%08x.png", the frame's file in the export.
-std::string ExportedFramePath(uint32_t animation, uint32_t number);

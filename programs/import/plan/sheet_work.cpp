@@ -1,23 +1,16 @@
 #include "import/plan/sheet_work.h"
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <utility>
 
 #include "common/content_hash.h"
+#include "export_dir/paths.h"
 #include "png/png_decode.h"
 
 namespace {
 
 constexpr int32_t kNobody = -1;
-
-std::string SheetName(uint32_t id)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "%08x", id);
-    return name;
-}
 
 // For each frame pixel, the sheet pixel the export took it from: that of the
 // last piece covering it, clipped as the cut clips; -1 where none does.
@@ -78,7 +71,7 @@ bool LoadSheet(const ImportInput& input, const EditSet& set, const SheetTask& ta
     if (!FindRecordData(input.container, task.id, &record) ||
         !DecodePngRgba(record.data, record.size, &picture, &reason)) {
         for (const FrameEdit& frame : task.frames) {
-            Problem(state, set.edits[frame.edit].path, "its sheet " + SheetName(task.id) + " cannot be decoded: " + reason,
+            Problem(state, set.edits[frame.edit].path, "its sheet " + HexName(task.id) + " cannot be decoded: " + reason,
                     {frame.edit});
         }
         return false;
@@ -172,7 +165,7 @@ void ReportConflicts(const EditSet& set, SheetState* state)
 {
     for (const auto& [pair, at] : state->conflicts) {
         const uint32_t width = state->original.width;
-        const std::string where = "sheet " + SheetName(state->id) + " pixel (" + std::to_string(at % width) + ", " +
+        const std::string where = "sheet " + HexName(state->id) + " pixel (" + std::to_string(at % width) + ", " +
                                   std::to_string(at / width) + ")";
         if (pair.first == pair.second) {
             Problem(state, set.edits[pair.first].path, "two of its pixels give " + where + " different values",
@@ -210,7 +203,7 @@ void FindSharing(const ImportInput& input, const std::vector<unsigned char>& cha
             }
         }
         if (shown > 0) {
-            const std::string path = ExportedFramePath(frame->animation, frame->number);
+            const std::string path = FrameFile(frame->animation, frame->number);
             state->outcome.shared.push_back(
                 "frame " + path + " (" + std::string(frame->record.name) + "): " +
                 (after == nullptr ? "shows the edit at " + std::to_string(shown) + " pixels it shares with an edited frame"
@@ -241,7 +234,7 @@ void Encode(const ImportInput& input, SheetState* state, const std::vector<unsig
     if (!RewritePng(original, size, state->target.data(), changedFromBase.data(), &outcome.data,
                     &outcome.from, &outcome.to, &error)) {
         outcome.data.clear();
-        Problem(state, "sheets/" + SheetName(state->id) + ".png", "the new sheet cannot be encoded: " + error, {});
+        Problem(state, SheetFile(state->id), "the new sheet cannot be encoded: " + error, {});
     }
 }
 

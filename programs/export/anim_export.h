@@ -1,7 +1,7 @@
 // The animations' files: for each animation with frames written, its frames
 // in ascending number on a canvas of the largest frame's width and height,
-// as %08x.webp, %08x.gif, and %08x.atlas.png with %08x.atlas.json, each as the
-// settings ask.  Each animation is one job on a worker thread, which takes
+// as %08x.webp, %08x.gif, %08x.atlas.png with %08x.atlas.json, and
+// %08x.aseprite, each as the settings ask.  Each animation is one job on a worker thread, which takes
 // each frame once for all of its files: from its frames held in memory as
 // soon as its last frame is written, or, when they were not all held, read
 // back from its frame files once every frame is written.  Only the GIF and

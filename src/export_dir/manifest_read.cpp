@@ -51,12 +51,7 @@ bool Hash(const Json& object, const char* key, uint64_t* value)
 
 ManifestFault Fault(Kind kind, const char* field, uint64_t min = 0, uint64_t max = 0)
 {
-    ManifestFault fault;
-    fault.kind = kind;
-    fault.field = field;
-    fault.min = min;
-    fault.max = max;
-    return fault;
+    return ManifestFault{.kind = kind, .field = field, .min = min, .max = max};
 }
 
 // What became of one frame: read, read without its tie, or its fault.

@@ -1,9 +1,11 @@
-// morvane-preview's reader of an export's manifest.json over arbitrary text,
-// and the page made from what it reads: no name may become markup.
+// The reader of an export's manifest.json over arbitrary text, as the import
+// asks for it and as morvane-preview's page does, and the page made from
+// what it reads: no name may become markup.
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "export_dir/manifest_read.h"
 #include "page/manifest_page.h"
 #include "page/page.h"
 
@@ -22,9 +24,21 @@ size_t CountOf(const std::string& text, std::string_view part)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    ExportManifest manifest;
+    ManifestFault fault;
+    if (ReadManifest(text, kManifestTies | kManifestFiles | kManifestNameBytes, &manifest, &fault) ==
+        ManifestStatus::kRead) {
+        for (const ExportedAnimation& animation : manifest.animations) {
+            for (const size_t frame : animation.frames) {
+                if (frame >= manifest.frames.size() || manifest.frames[frame].animation != animation.number) {
+                    std::abort();
+                }
+            }
+        }
+    }
     PageContent content;
     std::string error;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (ReadManifestPage(text, &content, &error) != ManifestRead::kRead) {
         return 0;
     }

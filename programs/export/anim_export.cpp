@@ -54,7 +54,7 @@ void ExportAnimations(ExportContext* context, AnimationsUnderWay* underWay)
         }
     }
     const ExportSettings& settings = context->settings;
-    if (!settings.animations && !settings.gif && !settings.atlas && !settings.aseprite) {
+    if (!AnimationFilesWanted(settings)) {
         return;
     }
     JobWindow<AnimationResult> readBackJobs(context->pool);

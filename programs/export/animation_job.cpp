@@ -9,8 +9,8 @@
 #include "export/encode/gif_anim.h"
 #include "export/encode/webp_anim.h"
 #include "export/plan/anim_timing.h"
-#include "page/atlas_json.h"
-#include "page/json_text.h"
+#include "export_dir/atlas_json.h"
+#include "export_dir/latin1.h"
 #include "platform/mapped_file.h"
 #include "png/png_decode.h"
 #include "png/png_encode.h"
@@ -23,7 +23,7 @@ std::string AtlasJsonFor(uint32_t number, const std::vector<std::string>& names,
     AtlasDescription description;
     description.app = "morvane-export";
     description.version = settings.version;
-    description.image = HexName(number) + ".atlas.png";
+    description.image = AnimationFile(number, AnimationFileKind::kAtlasPicture);
     description.animation = names.empty() ? std::string() : names.front();
     description.width = atlas.width;
     description.height = atlas.height;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "export/export_context.h"
-#include "export/output/manifest.h"
+#include "export_dir/manifest_write.h"
 #include "export/output/output_dir.h"
 #include "export/plan/held_frames.h"
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 
 // One file of an animation: asked for, then made or not.
 struct AnimationOutput {

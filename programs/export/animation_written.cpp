@@ -5,12 +5,12 @@
 namespace {
 
 // Writes one made file; "" or why there is none.
-std::string WriteAnimationFile(ExportContext* context, uint32_t number, const char* suffix,
+std::string WriteAnimationFile(ExportContext* context, uint32_t number, AnimationFileKind kind,
                                const AnimationOutput& output)
 {
     std::string error = output.error;
     if (error.empty()) {
-        WriteOutputFile(context->dir, HexName(number) + suffix, output.bytes.data(), output.bytes.size(), &error);
+        WriteOutputFile(context->dir, AnimationFile(number, kind), output.bytes.data(), output.bytes.size(), &error);
     }
     return error;
 }
@@ -26,20 +26,20 @@ AnimationWritten WriteAnimation(ExportContext* context, uint32_t number, const A
     written.atlasWanted = result.atlas.wanted;
     written.asepriteWanted = result.aseprite.wanted;
     if (result.webp.wanted) {
-        written.webp = WriteAnimationFile(context, number, ".webp", result.webp);
+        written.webp = WriteAnimationFile(context, number, AnimationFileKind::kWebp, result.webp);
     }
     if (result.gif.wanted) {
-        written.gif = WriteAnimationFile(context, number, ".gif", result.gif);
+        written.gif = WriteAnimationFile(context, number, AnimationFileKind::kGif, result.gif);
     }
     if (result.atlas.wanted) {
-        written.atlas = WriteAnimationFile(context, number, ".atlas.png", result.atlas);
+        written.atlas = WriteAnimationFile(context, number, AnimationFileKind::kAtlasPicture, result.atlas);
         if (written.atlas.empty()) {
-            written.atlas = WriteAnimationFile(context, number, ".atlas.json", result.atlasJson);
+            written.atlas = WriteAnimationFile(context, number, AnimationFileKind::kAtlasJson, result.atlasJson);
         }
         written.atlasPlaces = result.atlasPlaces;
     }
     if (result.aseprite.wanted) {
-        written.aseprite = WriteAnimationFile(context, number, ".aseprite", result.aseprite);
+        written.aseprite = WriteAnimationFile(context, number, AnimationFileKind::kAseprite, result.aseprite);
     }
     return written;
 }

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "export_dir/paths.h"
 #include "export/input/container_input.h"
 #include "export/plan/held_frames.h"
-#include "export/output/manifest.h"
+#include "export_dir/manifest_write.h"
 #include "export/options.h"
 #include "export/output/output_dir.h"
 #include "export/problems.h"
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 #include "platform/worker_pool.h"
 #include "raster/bitmap.h"
 
@@ -48,6 +49,3 @@ struct ExportContext {
     std::map<uint32_t, std::vector<AtlasPlace>> atlasPlaces;
 };
 
-// "%08x", and "%08x/%08x.png" for a frame.
-std::string HexName(uint32_t value);
-std::string FrameFile(uint32_t animation, uint32_t number);

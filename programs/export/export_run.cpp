@@ -7,6 +7,7 @@
 
 #include "common/le.h"
 #include "container/container_hash.h"
+#include "export_dir/paths.h"
 #include "export/anim_export.h"
 #include "export/output/entries.h"
 #include "export/output/export_page.h"
@@ -14,7 +15,6 @@
 #include "export/godot_export.h"
 #include "frames/option_tables.h"
 #include "frontend/problem_line.h"
-#include "page/manifest_page.h"
 #include "png/png_decode.h"
 
 namespace {
@@ -116,8 +116,7 @@ int ExportContainer(const std::string& container, const std::string& outDir, con
                 ReleaseRecordData(input, *table);
             }
             AddCollectedProblems(&problems, planProblems);
-            const bool animationFiles = settings.animations || settings.gif || settings.atlas || settings.aseprite;
-            progress.total = plan.size() + (animationFiles ? AnimationCount(plan) : 0);
+            progress.total = plan.size() + (AnimationFilesWanted(settings) ? AnimationCount(plan) : 0);
         });
     }
     ExportAnimations(&context, &animations);

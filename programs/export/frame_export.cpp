@@ -193,7 +193,7 @@ void ExportFrames(ExportContext* context, const std::vector<PlannedFrame>& plan,
     schedule.lastFrame = LastIndexBy(plan, [](const PlannedFrame& frame) { return frame.animation; });
     const ExportSettings& settings = context->settings;
     schedule.making.opaque = settings.opaque;
-    schedule.making.keepPixels = settings.animations || settings.gif || settings.atlas;
+    schedule.making.keepPixels = AnimationFilesWanted(settings);
     schedule.held.budget = settings.heldFrameBudget;
     StartFirstBatches(&schedule);
     beforeFrames();

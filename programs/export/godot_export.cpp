@@ -1,7 +1,8 @@
 #include "export/godot_export.h"
 
 #include "export/encode/godot_tres.h"
-#include "page/json_text.h"
+#include "export_dir/latin1.h"
+#include "export_dir/paths.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::vector<GodotAnimation> GodotAnimations(const ExportContext& context)
         const ManifestAnimation& animation = context.animations.at(number);
         GodotAnimation godot;
         godot.number = number;
-        godot.atlasFile = HexName(number) + ".atlas.png";
+        godot.atlasFile = AnimationFile(number, AnimationFileKind::kAtlasPicture);
         godot.canvasWidth = animation.width;
         godot.canvasHeight = animation.height;
         godot.places = places;

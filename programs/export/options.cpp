@@ -71,6 +71,11 @@ bool TakeSwitch(std::string_view arg, ExportOptions* options)
 
 }  // namespace
 
+bool AnimationFilesWanted(const ExportChoices& choices)
+{
+    return choices.animations || choices.gif || choices.atlas || choices.aseprite;
+}
+
 Command ParseOptions(int argc, char** argv, ExportOptions* options, std::string* error)
 {
     *options = ExportOptions{};

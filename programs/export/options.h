@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/command_line.h"
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 
 // What the command line asks of every container's export.
 struct ExportChoices {
@@ -21,6 +21,11 @@ struct ExportChoices {
     bool force = false;
     bool progressLine = true;  // -q turns it off
 };
+
+// True when any file of an animation is asked for (its WebP, GIF, atlas or
+// .aseprite file): the frames are then taken again, once each, for the
+// animations' files.
+bool AnimationFilesWanted(const ExportChoices& choices);
 
 struct ExportOptions : ExportChoices {
     std::vector<std::string> containers;

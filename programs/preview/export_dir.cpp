@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "export_dir/paths.h"
 #include "platform/mapped_file.h"
 #include "preview/preview.h"
 

@@ -9,6 +9,7 @@
 #include "frontend/program_start.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
+#include "export_dir/paths.h"
 #include "preview/export_dir.h"
 #include "preview/preview.h"
 

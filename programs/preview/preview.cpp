@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export_dir/paths.h"
 #include "platform/file_ptr.h"
 #include "platform/mapped_file.h"
 #include "platform/files.h"
@@ -36,13 +37,6 @@ bool ParseHexName(const std::string& text, std::string_view suffix, uint32_t* va
     }
     *value = number;
     return true;
-}
-
-std::string HexName(uint32_t value, const char* suffix)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%08x%s", value, suffix);
-    return buffer;
 }
 
 // Reads the frame's size from its JPEG header; false after a line on
@@ -131,7 +125,7 @@ bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector
         return false;
     }
     for (uint32_t number : NumberedNames(entries, "")) {
-        const std::string animationDir = JoinPath(dir, HexName(number, ""));
+        const std::string animationDir = JoinPath(dir, HexName(number));
         if (!IsDirectoryPath(animationDir.c_str())) {
             continue;
         }
@@ -145,7 +139,7 @@ bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector
         for (uint32_t frameNumber : NumberedNames(files, ".jpg")) {
             PageFrame frame;
             frame.number = frameNumber;
-            if (!ReadFrameSize(JoinPath(animationDir, HexName(frameNumber, ".jpg")), &frame)) {
+            if (!ReadFrameSize(JoinPath(animationDir, HexName(frameNumber) + ".jpg"), &frame)) {
                 continue;
             }
             auto named = names.find(FramePlace(number, frameNumber));

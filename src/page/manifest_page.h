@@ -8,10 +8,6 @@
 
 #include "page/page.h"
 
-// The files of an export's output directory that the page comes from and is.
-inline constexpr const char* kManifestFile = "manifest.json";
-inline constexpr const char* kExportPageFile = "index.html";
-
 enum class ManifestRead {
     kRead,
     kNotExport,  // not a JSON object whose "program" names morvane-export

@@ -5,8 +5,8 @@
 #include "page/page.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "export_dir/paths.h"
 #include "page/html_escape.h"
 
 namespace {
@@ -246,13 +246,6 @@ restart();
 </html>
 )";
 
-std::string HexName(uint32_t value)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%08x", value);
-    return buffer;
-}
-
 std::string Plural(size_t count, const char* word)
 {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
@@ -289,7 +282,7 @@ void AppendAnimation(const PageAnimation& animation, std::string* page)
     *page += "<figure class=\"anim\" data-dir=\"" + number + "\" data-frames=\"" + frames + "\" style=\"--w:" +
              std::to_string(width) + ";--h:" + std::to_string(height) + "\"";
     if (animation.webp) {
-        *page += " data-webp=\"" + number + ".webp\"";
+        *page += " data-webp=\"" + AnimationFile(animation.number, AnimationFileKind::kWebp) + "\"";
     }
     *page += "><button class=\"stage\" type=\"button\" title=\"Show every frame\"><img class=\"frame\" alt=\"\">"
              "</button><figcaption><b>" +

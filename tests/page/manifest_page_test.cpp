@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "export/output/export_page.h"
-#include "export/output/manifest.h"
+#include "export_dir/manifest_write.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 
 inline constexpr uint32_t kMaxAtlasSide = 8192;
 

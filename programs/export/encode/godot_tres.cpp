@@ -1,7 +1,8 @@
 #include "export/encode/godot_tres.h"
 
-#include <cstdio>
 #include <map>
+
+#include "export_dir/paths.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ std::string Quoted(const std::string& text)
     return out + "\"";
 }
 
-std::string Hex(uint32_t value)
-{
-    char text[12];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
-}
-
 // Rect2 in each format's spelling.
 std::string Rect(GodotFormat format, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
@@ -37,13 +31,13 @@ std::string Rect(GodotFormat format, uint32_t x, uint32_t y, uint32_t width, uin
 // Godot 4 names resources by strings, Godot 3 by numbers from 1.
 std::string ExtId(GodotFormat format, size_t index, uint32_t number)
 {
-    return format == GodotFormat::kGodot4 ? Quoted(std::to_string(index + 1) + "_" + Hex(number))
+    return format == GodotFormat::kGodot4 ? Quoted(std::to_string(index + 1) + "_" + HexName(number))
                                           : std::to_string(index + 1);
 }
 
 std::string SubId(GodotFormat format, size_t index, uint32_t number, size_t frame)
 {
-    return format == GodotFormat::kGodot4 ? Quoted("AtlasTexture_" + Hex(number) + "_" + std::to_string(frame))
+    return format == GodotFormat::kGodot4 ? Quoted("AtlasTexture_" + HexName(number) + "_" + std::to_string(frame))
                                           : std::to_string(index + 1);
 }
 
@@ -102,7 +96,7 @@ std::vector<std::string> GodotAnimationNames(const std::vector<std::pair<uint32_
         }
         for (size_t i = 0; i < names.size(); ++i) {
             if (!numbered[i] && (names[i].empty() || count[names[i]] > 1)) {
-                names[i] += "_" + Hex(animations[i].first);
+                names[i] += "_" + HexName(animations[i].first);
                 numbered[i] = changed = true;
             }
         }

@@ -17,10 +17,6 @@
 
 enum class GodotFormat { kGodot4, kGodot3 };
 
-// The export's files of each format.
-inline constexpr const char* kGodotFile = "sprite_frames.tres";
-inline constexpr const char* kGodot3File = "sprite_frames_godot3.tres";
-
 struct GodotAnimation {
     uint32_t number = 0;
     std::string name;       // UTF-8, no other animation's

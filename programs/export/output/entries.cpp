@@ -42,12 +42,12 @@ void WriteEntries(ExportContext* context)
         }
         std::string relative;
         if (IsPngName(name.c_str())) {
-            relative = "sheets/" + HexName(item.entry.id) + ".png";
+            relative = SheetFile(item.entry.id);
             ManifestSheet& sheet = context->sheets[item.entry.id];
             sheet.id = item.entry.id;
             sheet.stored = true;
         } else {
-            relative = "files/" + name;
+            relative = EntryFile(name);
         }
         std::string error;
         if (!EnsureDirectory(&context->dir, ParentOf(relative))) {

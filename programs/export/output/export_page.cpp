@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "page/json_text.h"
-#include "page/manifest_page.h"
+#include "export_dir/latin1.h"
+#include "export_dir/paths.h"
 
 PageContent ExportPageContent(const Manifest& manifest)
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "export/output/manifest.h"
+#include "export_dir/manifest_write.h"
 #include "export/output/output_dir.h"
 #include "page/page.h"
 

@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
+#include "export_dir/latin1.h"
 #include "png/png_decode.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "common/content_hash.h"
 #include "container/names.h"
+#include "export_dir/paths.h"
 #include "import/input/aseprite_frames.h"
 #include "import/input/atlas_frames.h"
 #include "platform/files.h"
@@ -30,7 +31,7 @@ std::map<std::string, const DirectoryItem*> FilesByPath(const ContainerInput& co
             !FindRecordData(container, item.entry.id, &record)) {
             continue;
         }
-        std::string path = "files/" + name;
+        std::string path = EntryFile(name);
         for (char& c : path) {
             c = c == '\\' ? '/' : c;
         }
@@ -109,8 +110,7 @@ void FindFileEdits(const ImportInput& input, EditSet* set)
 void FindSheetFileEdits(const ImportInput& input, EditSet* set)
 {
     for (uint32_t id : input.manifest.sheetFiles) {
-        char path[32];
-        std::snprintf(path, sizeof path, "sheets/%08x.png", id);
+        const std::string path = SheetFile(id);
         std::vector<unsigned char> bytes;
         RecordData record;
         if (!FindRecordData(input.container, id, &record) ||
@@ -160,7 +160,7 @@ FrameSeen LookAtFrame(const ImportInput& input, const ExportedFrame& frame)
 {
     FrameSeen seen;
     std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(ExportPath(input, ExportedFramePath(frame.animation, frame.number)), &bytes)) {
+    if (!ReadWholeFile(ExportPath(input, FrameFile(frame.animation, frame.number)), &bytes)) {
         return seen;
     }
     // The file as the export wrote it: no edit, and nothing to decode.
@@ -187,7 +187,7 @@ FrameSeen LookAtFrame(const ImportInput& input, const ExportedFrame& frame)
 void AddFrameEdit(const ImportInput& input, EditSet* set, size_t index, const FrameSeen& seen)
 {
     const ExportedFrame& frame = input.manifest.frames[index];
-    const std::string path = ExportedFramePath(frame.animation, frame.number);
+    const std::string path = FrameFile(frame.animation, frame.number);
     const size_t edit = AddEdit(set, EditKind::kFrame, path);
     if (seen.look == FrameLook::kUndecodable) {
         AddEditProblem(set, path, "the PNG does not decode: " + seen.reason, {edit});
@@ -260,10 +260,8 @@ void AddCutFrames(const ImportInput& input, EditSet* set, EditKind kind, const s
 void FindAtlasEdits(const ImportInput& input, EditSet* set)
 {
     for (const ExportedAnimation& animation : input.manifest.animations) {
-        char png[32];
-        char json[32];
-        std::snprintf(png, sizeof png, "%08x.atlas.png", animation.number);
-        std::snprintf(json, sizeof json, "%08x.atlas.json", animation.number);
+        const std::string png = AnimationFile(animation.number, AnimationFileKind::kAtlasPicture);
+        const std::string json = AnimationFile(animation.number, AnimationFileKind::kAtlasJson);
         std::vector<unsigned char> pngBytes;
         std::vector<unsigned char> jsonBytes;
         if (!animation.atlas || !ReadWholeFile(ExportPath(input, png), &pngBytes) ||
@@ -284,8 +282,7 @@ void FindAtlasEdits(const ImportInput& input, EditSet* set)
 void FindAsepriteEdits(const ImportInput& input, EditSet* set)
 {
     for (const ExportedAnimation& animation : input.manifest.animations) {
-        char path[32];
-        std::snprintf(path, sizeof path, "%08x.aseprite", animation.number);
+        const std::string path = AnimationFile(animation.number, AnimationFileKind::kAseprite);
         std::vector<unsigned char> bytes;
         if (!animation.aseprite || !ReadWholeFile(ExportPath(input, path), &bytes)) {
             continue;

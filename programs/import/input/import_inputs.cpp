@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "container/container_hash.h"
+#include "export_dir/paths.h"
 #include "frames/option_tables.h"
 #include "frontend/problem_line.h"
 #include "platform/files.h"
@@ -24,7 +25,7 @@ RunEnd ReadManifest(ImportContext* context)
     const ImportOptions& options = context->options;
     std::string error;
     const ManifestStatus status =
-        ReadExportManifest(options.exportDir + "/manifest.json", &context->manifest, &error);
+        ReadExportManifest(options.exportDir + "/" + kManifestFile, &context->manifest, &error);
     // The parse of a large manifest leaves many megabytes free: they go
     // back rather than stay beside the sheets' buffers.
     ReturnFreedMemory();

@@ -1,4 +1,5 @@
 #include "import/output/change_data.h"
+#include "export_dir/paths.h"
 
 #include <cstdio>
 #include <utility>
@@ -19,13 +20,13 @@ void PrintPlanLine(ChangeMaker* maker, std::string line)
 
 std::string SheetPlanLine(const RecordChange& change, const SheetOutcome& outcome, WrittenCounts* counts)
 {
-    std::string line = "record " + HexId(change.id) + " (sheet): " + std::to_string(change.present) + " -> " +
+    std::string line = "record " + HexName(change.id) + " (sheet): " + std::to_string(change.present) + " -> " +
                        std::to_string(outcome.data.size()) + " bytes, " + std::to_string(outcome.framesChanged) +
                        " frames and " + std::to_string(outcome.pixelsChanged) + " pixels changed, ";
     counts->frames += outcome.framesChanged;
     counts->pixels += outcome.pixelsChanged;
     if (outcome.asFile) {
-        return line + "sheets/" + HexId(change.id) + ".png as it is";
+        return line + SheetFile(change.id) + " as it is";
     }
     const std::string from = DescribePngLayout(outcome.from);
     const std::string to = DescribePngLayout(outcome.to);
@@ -45,7 +46,7 @@ bool ReadFileChange(ChangeMaker* maker, const FileEdit& file, RecordChange* chan
         *error = "cannot read " + path + " again";
         return false;
     }
-    PrintPlanLine(maker, "record " + HexId(change->id) + " (" + path + "): " + std::to_string(change->present) +
+    PrintPlanLine(maker, "record " + HexName(change->id) + " (" + path + "): " + std::to_string(change->present) +
                              " -> " + std::to_string(change->data.size()) + " bytes");
     return true;
 }
@@ -79,7 +80,7 @@ bool MakeChangeData(ChangeMaker* maker, size_t i, RecordChange* change, std::str
     SheetOutcome outcome = TakeOldestJob(&maker->sheets);
     ClearProgressLine(&context->progress);
     if (!outcome.problems.empty() || outcome.data.empty()) {
-        *error = outcome.problems.empty() ? "sheet " + HexId(change->id) + " cannot be encoded"
+        *error = outcome.problems.empty() ? "sheet " + HexName(change->id) + " cannot be encoded"
                                           : outcome.problems.front().item + ": " + outcome.problems.front().message;
         return false;
     }

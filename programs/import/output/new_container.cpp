@@ -1,12 +1,12 @@
 #include "import/output/new_container.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "common/content_hash.h"
 #include "common/le.h"
 #include "container/records.h"
+#include "export_dir/paths.h"
 #include "platform/files.h"
 #include "platform/job_window.h"
 #include "platform/mapped_file.h"
@@ -145,9 +145,7 @@ bool SheetDecodesRight(const unsigned char* data, uint64_t size, uint64_t pixelH
 
 std::string RecordError(uint32_t id)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", id);
-    return std::string("read back, record ") + text + " of the new container does not hold its new data";
+    return "read back, record " + HexName(id) + " of the new container does not hold its new data";
 }
 
 // A sheet's decode, made on a worker; each sheet's bytes are let go once

@@ -1,4 +1,5 @@
 #include "import/plan/check_pass.h"
+#include "export_dir/paths.h"
 
 #include <map>
 #include <utility>
@@ -98,14 +99,14 @@ void CheckRecords(ImportContext* context, const std::set<uint32_t>& sheets)
             ReadWholeFile(ExportPath(*context->input, set.edits[edits[i]].path), &other);
             if (other != first) {
                 AddEditProblem(&set, set.edits[edits[0]].path,
-                               "conflicts with " + set.edits[edits[i]].path + ": they give record " + HexId(id) +
+                               "conflicts with " + set.edits[edits[i]].path + ": they give record " + HexName(id) +
                                    " different bytes",
                                {edits[0], edits[i]});
             }
         }
         if (sheets.count(id) != 0) {
             AddEditProblem(&set, set.edits[edits[0]].path,
-                           "conflicts with the edits of sheet " + HexId(id) + ", the same record", {edits[0]});
+                           "conflicts with the edits of sheet " + HexName(id) + ", the same record", {edits[0]});
         }
     }
 }

@@ -59,9 +59,3 @@ void AddEditProblem(EditSet* set, std::string item, std::string message, const s
 
 // Marks each of the edits `leftOut` as bad.
 void LeaveOutEdits(EditSet* set, const std::vector<size_t>& leftOut);
-
-// "%08x", a record's ID as the export names it.
-std::string HexId(uint32_t id);
-
-// "%08x/%08x.png", the frame's file in the export.
-std::string ExportedFramePath(uint32_t animation, uint32_t number);

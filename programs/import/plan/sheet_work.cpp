@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/content_hash.h"
+#include "export_dir/paths.h"
 #include "png/png_decode.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool LoadSheet(const ImportInput& input, const EditSet& set, const SheetTask& ta
     if (!FindRecordData(input.container, task.id, &record) ||
         !DecodePngRgba(record.data, record.size, &picture, &reason)) {
         for (const FrameEdit& frame : task.frames) {
-            NoteSheetProblem(state, set.edits[frame.edit].path, "its sheet " + HexId(task.id) + " cannot be decoded: " + reason,
+            NoteSheetProblem(state, set.edits[frame.edit].path, "its sheet " + HexName(task.id) + " cannot be decoded: " + reason,
                     {frame.edit});
         }
         return false;
@@ -166,7 +167,7 @@ void ReportConflicts(const EditSet& set, SheetState* state)
 {
     for (const auto& [pair, at] : state->conflicts) {
         const uint32_t width = state->original.width;
-        const std::string where = "sheet " + HexId(state->id) + " pixel (" + std::to_string(at % width) + ", " +
+        const std::string where = "sheet " + HexName(state->id) + " pixel (" + std::to_string(at % width) + ", " +
                                   std::to_string(at / width) + ")";
         if (pair.first == pair.second) {
             NoteSheetProblem(state, set.edits[pair.first].path, "two of its pixels give " + where + " different values",
@@ -204,7 +205,7 @@ void FindSharing(const ImportInput& input, const std::vector<unsigned char>& cha
             }
         }
         if (shown > 0) {
-            const std::string path = ExportedFramePath(frame->animation, frame->number);
+            const std::string path = FrameFile(frame->animation, frame->number);
             state->outcome.shared.push_back(
                 "frame " + path + " (" + std::string(frame->record.name) + "): " +
                 (after == nullptr ? "shows the edit at " + std::to_string(shown) + " pixels it shares with an edited frame"
@@ -235,7 +236,7 @@ void Encode(const ImportInput& input, SheetState* state, const std::vector<unsig
     if (!RewritePng(original, size, state->target.data(), changedFromBase.data(), &outcome.data,
                     &outcome.from, &outcome.to, &error)) {
         outcome.data.clear();
-        NoteSheetProblem(state, "sheets/" + HexId(state->id) + ".png", "the new sheet cannot be encoded: " + error, {});
+        NoteSheetProblem(state, SheetFile(state->id), "the new sheet cannot be encoded: " + error, {});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/content_hash.h"
@@ -374,8 +375,8 @@ TEST(Export, EachAnimationFrameShowsExactlyThatFrame)
 }
 
 // Animations whose frames do not all fit in the memory held for them are
-// read back from their files: the same files come out either way, WebP, GIF
-// and atlas alike.
+// read back from their files: the same files come out either way, WebP, GIF,
+// atlas and .aseprite alike.
 TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
 {
     TempDir dir;
@@ -387,6 +388,7 @@ TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
         settings.progressLine = false;
         settings.gif = true;
         settings.atlas = true;
+        settings.aseprite = true;
         const std::string container = dir.File(std::string(name) + ".dat");
         ExportContainer(container, dir.File(std::string(name) + "-held"), settings, nullptr);
         settings.heldFrameBudget = 0;
@@ -403,7 +405,30 @@ TEST(Export, AnimationsReadBackMatchThoseEncodedFromMemory)
         }
         EXPECT_NE(std::find(files.begin(), files.end(), "00000000.gif"), files.end());
         EXPECT_NE(std::find(files.begin(), files.end(), "00000000.atlas.json"), files.end());
+        EXPECT_NE(std::find(files.begin(), files.end(), "00000000.aseprite"), files.end());
     }
+}
+
+// The frames are held for the animations' files whenever any of them is
+// asked for, the .aseprite file alone too (else each frame would be read
+// back from its file and decoded again); the SpriteFrames resources and
+// --opaque need no frames of their own.
+TEST(Export, EveryAnimationFileHoldsTheFrames)
+{
+    const std::pair<const char*, bool ExportChoices::*> files[] = {{"webp", &ExportChoices::animations},
+                                                                   {"gif", &ExportChoices::gif},
+                                                                   {"atlas", &ExportChoices::atlas},
+                                                                   {"aseprite", &ExportChoices::aseprite}};
+    for (const auto& [name, file] : files) {
+        ExportChoices choices;
+        choices.animations = false;
+        choices.*file = true;
+        EXPECT_TRUE(AnimationFilesWanted(choices)) << name;
+    }
+    ExportChoices none;
+    none.animations = false;
+    none.godot = none.godot3 = none.opaque = true;
+    EXPECT_FALSE(AnimationFilesWanted(none));
 }
 
 }  // namespace

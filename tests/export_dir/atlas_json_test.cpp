@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "page/manifest_fields.h"
+#include "export_dir/manifest_fields.h"
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,8 @@
 // nlohmann-json writes every key and value, the library the page reads them
 // back with, so that the writer and the readers agree on every escape; the
 // layout is the files' own: one item of a long list per line, a space after
-// each colon and comma.  Names from the container are its bytes, each taken
-// as a Latin-1 character, so that every byte survives.
+// each colon and comma.  Names from the container go in as latin1.h makes
+// them UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +14,6 @@
 
 // Objects keep their fields in the order they are set.
 using OrderedJson = nlohmann::ordered_json;
-
-// Container bytes, each a Latin-1 character, as UTF-8.
-std::string Latin1ToUtf8(const std::string& bytes);
-
-// A name the user gave: kept as it is when it is UTF-8 already, taken as
-// Latin-1 otherwise, so that it is always UTF-8 as the readers take it.
-std::string GivenToUtf8(const std::string& text);
 
 // `value` on one line.
 void AppendJsonLine(std::string* out, const OrderedJson& value);

@@ -1,13 +1,13 @@
-// manifest.json: what an export wrote, as UTF-8 JSON.  Names from the
-// container are its bytes, each taken as a Latin-1 character, so that every
-// byte survives.
+// manifest.json: what an export wrote, as UTF-8 JSON, the one writer of the
+// fields that manifest_read.h reads back.  Names from the container are its
+// bytes, each taken as a Latin-1 character, so that every byte survives.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "export/problems.h"
+#include "common/problem.h"
 
 struct ManifestSheet {
     uint32_t id = 0;
@@ -31,7 +31,7 @@ struct ManifestFrame {
 
 struct ManifestAnimation {
     uint32_t number = 0;
-    bool webp = false;
+    bool webp = false;   // %08x.webp written
     bool gif = false;    // %08x.gif written
     bool atlas = false;  // %08x.atlas.png and %08x.atlas.json written
     uint32_t width = 0;  // the canvas: the largest frame's width and height

@@ -1,4 +1,4 @@
-#include "page/json_text.h"
+#include "export_dir/latin1.h"
 
 namespace {
 
@@ -48,38 +48,6 @@ bool IsUtf8(const std::string& text)
     return true;
 }
 
-// The library's compact text of `value` with a space after each colon and
-// comma that separates, never inside a string.
-void AppendSpaced(std::string* out, const std::string& compact)
-{
-    bool inString = false;
-    size_t copied = 0;  // compact[0, copied) is in *out
-    for (size_t i = 0; i < compact.size(); ++i) {
-        const char c = compact[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;  // an escaped character never ends the string
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == ':' || c == ',') {
-            out->append(compact, copied, i + 1 - copied);
-            out->push_back(' ');
-            copied = i + 1;
-        }
-    }
-    out->append(compact, copied);
-}
-
-// Text is always UTF-8 here; a replacement character, were it not, rather
-// than the library's exception.
-std::string Compact(const OrderedJson& value)
-{
-    return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-}
-
 }  // namespace
 
 std::string Latin1ToUtf8(const std::string& bytes)
@@ -103,26 +71,19 @@ std::string GivenToUtf8(const std::string& text)
     return IsUtf8(text) ? text : Latin1ToUtf8(text);
 }
 
-void AppendJsonLine(std::string* out, const OrderedJson& value)
+bool Latin1Bytes(const std::string& utf8, std::string* bytes)
 {
-    AppendSpaced(out, Compact(value));
-}
-
-void AppendJsonHead(std::string* out, const OrderedJson& object)
-{
-    AppendJsonLine(out, object);
-    out->pop_back();
-}
-
-void AppendJsonKey(std::string* out, std::string_view key)
-{
-    out->append(Compact(OrderedJson(key)));
-    out->append(": ");
-}
-
-void AppendJsonKeyOnNewLine(std::string* out, int indent, std::string_view key)
-{
-    out->append(",\n");
-    out->append(static_cast<size_t>(indent), ' ');
-    AppendJsonKey(out, key);
+    bytes->clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes->push_back(static_cast<char>(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            const unsigned char next = static_cast<unsigned char>(utf8[++i]);
+            bytes->push_back(static_cast<char>(((c & 0x03u) << 6) | (next & 0x3Fu)));
+        } else {
+            return false;
+        }
+    }
+    return true;
 }

@@ -1,23 +1,15 @@
-#include "export/output/manifest.h"
-
-#include <cstdio>
+#include "export_dir/manifest_write.h"
 
 #include "common/content_hash.h"
-#include "export/encode/godot_tres.h"
-#include "page/json_text.h"
+#include "export_dir/json_text.h"
+#include "export_dir/latin1.h"
+#include "export_dir/paths.h"
 
 // Each level of the manifest is one function that sets its fields in their
 // order: a new field is one line there.  The lists (sheets, animations,
 // frames, problems) follow their owner's fields, each item on a line of its
 // own, and are written item by item.
 namespace {
-
-std::string Hex8(uint32_t value)
-{
-    char text[12];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
-}
 
 // A file's name where it was written, null otherwise.
 OrderedJson FileOrNull(bool written, const std::string& file)
@@ -28,8 +20,8 @@ OrderedJson FileOrNull(bool written, const std::string& file)
 OrderedJson SheetFields(const ManifestSheet& sheet)
 {
     OrderedJson fields;
-    fields["id"] = Hex8(sheet.id);
-    fields["file"] = FileOrNull(sheet.stored, "sheets/" + Hex8(sheet.id) + ".png");
+    fields["id"] = HexName(sheet.id);
+    fields["file"] = FileOrNull(sheet.stored, SheetFile(sheet.id));
     fields["width"] = sheet.sized ? OrderedJson(sheet.width) : OrderedJson(nullptr);
     fields["height"] = sheet.sized ? OrderedJson(sheet.height) : OrderedJson(nullptr);
     return fields;
@@ -40,10 +32,10 @@ OrderedJson FrameFields(uint32_t animation, const ManifestFrame& frame)
     OrderedJson fields;
     fields["number"] = frame.number;
     fields["name"] = Latin1ToUtf8(frame.name);
-    fields["file"] = Hex8(animation) + "/" + Hex8(frame.number) + ".png";
+    fields["file"] = FrameFile(animation, frame.number);
     fields["width"] = frame.width;
     fields["height"] = frame.height;
-    fields["sheet"] = frame.sheet == 0 ? OrderedJson(nullptr) : OrderedJson(Hex8(frame.sheet));
+    fields["sheet"] = frame.sheet == 0 ? OrderedJson(nullptr) : OrderedJson(HexName(frame.sheet));
     fields["pieces"] = frame.pieces < 0 ? 0 : frame.pieces;
     fields["rgba_xxh3"] = HashText(frame.rgbaHash);
     fields["png_xxh3"] = HashText(frame.pngHash);
@@ -53,23 +45,22 @@ OrderedJson FrameFields(uint32_t animation, const ManifestFrame& frame)
 // An animation's fields before its frames.
 OrderedJson AnimationFields(const ManifestAnimation& animation)
 {
-    const std::string dir = Hex8(animation.number);
     OrderedJson fields;
     fields["number"] = animation.number;
-    fields["dir"] = dir;
+    fields["dir"] = HexName(animation.number);
     fields["name"] = Latin1ToUtf8(animation.frames.empty() ? std::string() : animation.frames.front().name);
-    fields["webp"] = FileOrNull(animation.webp, dir + ".webp");
+    fields["webp"] = FileOrNull(animation.webp, AnimationFile(animation.number, AnimationFileKind::kWebp));
     // The GIF, the atlas and the .aseprite file are named only where they
     // were written.
     if (animation.gif) {
-        fields["gif"] = dir + ".gif";
+        fields["gif"] = AnimationFile(animation.number, AnimationFileKind::kGif);
     }
     if (animation.atlas) {
-        fields["atlas"] = dir + ".atlas.png";
-        fields["atlas_json"] = dir + ".atlas.json";
+        fields["atlas"] = AnimationFile(animation.number, AnimationFileKind::kAtlasPicture);
+        fields["atlas_json"] = AnimationFile(animation.number, AnimationFileKind::kAtlasJson);
     }
     if (animation.aseprite) {
-        fields["aseprite"] = dir + ".aseprite";
+        fields["aseprite"] = AnimationFile(animation.number, AnimationFileKind::kAseprite);
     }
     fields["width"] = animation.width;
     fields["height"] = animation.height;

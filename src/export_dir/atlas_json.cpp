@@ -1,8 +1,9 @@
-#include "page/atlas_json.h"
+#include "export_dir/atlas_json.h"
 
 #include <set>
 
-#include "page/json_text.h"
+#include "export_dir/json_text.h"
+#include "export_dir/latin1.h"
 
 namespace {
 

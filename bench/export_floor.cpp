@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "png/png_encode.h"
+#include "codec/png_encode.h"
 #include "export/encode/webp_anim.h"
 #include "export/export_context.h"
 #include "export/input/container_input.h"

@@ -11,11 +11,11 @@
 #include "export/encode/aseprite.h"
 #include "export/encode/atlas_pack.h"
 #include "export/encode/gif_anim.h"
-#include "png/png_encode.h"
+#include "codec/png_encode.h"
 #include "export/encode/webp_anim.h"
 #include "page/json_text.h"
 #include "platform/mapped_file.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "export/progress.h"
 #include "page/atlas_json.h"
 #include "platform/worker_pool.h"
-#include "raster/bitmap.h"
+#include "codec/pixel_limits.h"
 
 struct ExportSettings : ExportChoices {
     int64_t sheetBudget = 0;

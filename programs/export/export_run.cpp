@@ -14,7 +14,7 @@
 #include "export/godot_export.h"
 #include "frames/option_tables.h"
 #include "page/manifest_page.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

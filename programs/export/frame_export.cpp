@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "common/content_hash.h"
-#include "png/png_encode.h"
+#include "codec/png_encode.h"
 #include "platform/job_batches.h"
-#include "png/png_rows.h"
+#include "codec/png_rows.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // losslessly and with its transparency, into a directory of its own.
 #include <string>
 
-#include "convert/sheet_store.h"
+#include "sheets/sheet_budget.h"
 #include "export/export_run.h"
 #include "export/options.h"
 #include "export/settings.h"

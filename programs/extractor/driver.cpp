@@ -6,13 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "container/extract.h"
+#include "extractor/extract/extract.h"
 #include "container/mapped_container.h"
-#include "container/records.h"
-#include "convert/png_convert.h"
-#include "convert/sheet_store.h"
-#include "frames/assemble.h"
-#include "frames/index_table.h"
+#include "extractor/extract/record_list.h"
+#include "extractor/convert/png_convert.h"
+#include "extractor/convert/sheet_store.h"
+#include "extractor/frames/assemble.h"
+#include "extractor/frames/index_phase.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/mapped_file.h"

@@ -11,7 +11,7 @@
 #include "import/plan/sheet_work.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "raster/bitmap.h"
+#include "codec/pixel_limits.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/file_ptr.h"
 #include "platform/mapped_file.h"
 #include "platform/files.h"
-#include "platform/jpeg_codec.h"
+#include "codec/jpeg_codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "frames/turn_needs.h"
-#include "raster/bitmap.h"
+#include "codec/pixel_limits.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "aseprite/ase_file.h"
 #include "common/le.h"
-#include "png/zlib_deflate.h"
+#include "codec/zlib_deflate.h"
 
 namespace {
 

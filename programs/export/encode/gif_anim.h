@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "export/encode/gif_palette.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 // Largest canvas a GIF file can state, and the most pixels one animation's
 // frames may hold together while its palette is made.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "convert/sheet_cache.h"
-#include "convert/sheet_decode.h"
+#include "sheets/sheet_cache.h"
+#include "codec/sheet_decode.h"
 #include "export/input/container_input.h"
 
 struct RecordSheets {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page/atlas_json.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "import/input/atlas_frames.h"
 #include "platform/files.h"
 #include "platform/raw_file.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "container/records.h"
 #include "platform/files.h"
 #include "platform/mapped_file.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

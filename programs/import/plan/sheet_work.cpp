@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/content_hash.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "import/import_input.h"
 #include "import/plan/edits.h"
-#include "png/png_rewrite.h"
+#include "codec/png_rewrite.h"
 
 struct SheetOutcome {
     std::vector<ImportProblem> problems;

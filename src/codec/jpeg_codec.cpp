@@ -1,4 +1,5 @@
 #include "codec/jpeg_codec.h"
+#include "common/text_format.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -46,7 +47,7 @@ jpeg_error_mgr* InstallTrap(ErrorTrap* trap)
 
 void FailWith(ErrorTrap* trap, const char* message)
 {
-    std::snprintf(trap->message, sizeof trap->message, "%s", message);
+    CopyMessage(trap->message, sizeof trap->message, message);
     trap->failed = true;
 }
 

@@ -29,17 +29,14 @@
 #include <vector>
 
 #include "codec/pixel_limits.h"
+#include "codec/rgba_picture.h"
 
 // Largest side and largest pixel count accepted: the pixel limits every
 // reader of pictures shares.
 inline constexpr uint32_t kPngMaxSide = static_cast<uint32_t>(kMaxImageSide);
 inline constexpr uint64_t kPngMaxPixels = static_cast<uint64_t>(kMaxImagePixels);
 
-struct PngPicture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<unsigned char> rgba;  // width x height pixels of red, green, blue, alpha; top row first
-};
+using PngPicture = RgbaPicture;
 
 // Decodes a PNG held in memory into 8-bit RGBA. False on failure, with a short reason in *error (no printing).
 // The short way takes the file when it qualifies, libpng's way otherwise, as

@@ -20,6 +20,7 @@
 #include "codec/png_decode.h"
 #include "codec/png_memory_input.h"
 #include "codec/png_decoders.h"
+#include "common/text_format.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ namespace {
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message)
 {
     PngLibpngWay* way = static_cast<PngLibpngWay*>(png_get_error_ptr(png));
-    std::snprintf(way->message, sizeof way->message, "%s", message);
+    CopyMessage(way->message, sizeof way->message, message);
     png_longjmp(png, 1);
 }
 
@@ -72,7 +73,7 @@ namespace {
 void OnPngWarning(png_structp png, png_const_charp message)
 {
     PngLibpngWay* way = static_cast<PngLibpngWay*>(png_get_error_ptr(png));
-    std::snprintf(way->warning, sizeof way->warning, "%s", message);
+    CopyMessage(way->warning, sizeof way->warning, message);
 }
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
@@ -110,11 +111,10 @@ bool ReadHeader(PngLibpngWay* way)
     png_read_info(png, info);
     const uint64_t pixels = uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info);
     if (pixels > kPngMaxPixels) {
-        char problem[96];
-        std::snprintf(problem, sizeof problem, "picture of %ux%u pixels is larger than %llu pixels",
-                      png_get_image_width(png, info), png_get_image_height(png, info),
-                      static_cast<unsigned long long>(kPngMaxPixels));
-        png_error(png, problem);
+        const std::string problem = "picture of " + DecimalDigits(png_get_image_width(png, info)) + "x" +
+                                    DecimalDigits(png_get_image_height(png, info)) + " pixels is larger than " +
+                                    DecimalDigits(kPngMaxPixels) + " pixels";
+        png_error(png, problem.c_str());
     }
 
     png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
@@ -179,7 +179,7 @@ bool ReadWhole(PngLibpngWay* way)
         way->image.reset(static_cast<unsigned char*>(std::malloc(total == 0 ? 1 : static_cast<size_t>(total))));
     }
     if (!way->image) {
-        std::snprintf(way->message, sizeof way->message, "picture too large to hold in memory");
+        CopyMessage(way->message, sizeof way->message, "picture too large to hold in memory");
         return false;
     }
     std::vector<unsigned char*> rows(way->height);

@@ -18,6 +18,7 @@
 #include "codec/png_decode.h"
 #include "codec/png_encode.h"
 #include "codec/png_memory_input.h"
+#include "common/text_format.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct RewriteState {
 [[noreturn]] void OnError(png_structp png, png_const_charp message)
 {
     RewriteState* state = static_cast<RewriteState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
+    CopyMessage(state->message, sizeof state->message, message);
     png_longjmp(png, 1);
 }
 
@@ -54,7 +55,7 @@ bool ReadStored(RewriteState* state)
 {
     state->read = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnError, OnWarning);
     if (state->read == nullptr || (state->readInfo = png_create_info_struct(state->read)) == nullptr) {
-        std::snprintf(state->message, sizeof state->message, "out of memory");
+        CopyMessage(state->message, sizeof state->message, "out of memory");
         return false;
     }
     if (setjmp(png_jmpbuf(state->read))) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "page/html_escape.h"
+#include "common/text_format.h"
 
 namespace {
 
@@ -248,9 +249,7 @@ restart();
 
 std::string HexName(uint32_t value)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%08x", value);
-    return buffer;
+    return HexDigits(value, 8);
 }
 
 std::string Plural(size_t count, const char* word)

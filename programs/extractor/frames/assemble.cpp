@@ -21,13 +21,13 @@ namespace {
 // needed next is decoded ahead meanwhile.
 void LookToTheSheets(const SheetUses& uses, const FrameRecord& record, FrameTurns* turns)
 {
-    const uint32_t id = turns->heldId;
+    const uint32_t id = turns->currentSheetId;
     if (id == 0) {
         return;
     }
     if (IsLastFrameOf(uses, id, record.offset)) {
-        turns->heldId = 0;
-        turns->held.reset();
+        turns->currentSheetId = 0;
+        turns->currentSheet.reset();
         ForgetSheetFile(turns->sheets, id);
     }
     if (const uint32_t next = NextSheetAfter(uses, record.offset)) {
@@ -56,13 +56,13 @@ RunEnd AssembleFrames(const IndexTable& table, const AssembleOptions& options)
     while (!end && NextFrameRecord(&reader, &record, &fault)) {
         // Each image entry starts without a sheet in use.
         if (record.startsEntry) {
-            turns.heldId = 0;
-            turns.held.reset();
+            turns.currentSheetId = 0;
+            turns.currentSheet.reset();
         }
         end = TakeTurn(record, TakePreparedFrame(&ahead, record.offset), &turns);
         if (!end) {
             LookToTheSheets(uses, record, &turns);
-            ReadAhead(&ahead, reader, turns.heldId, turns.held);
+            ReadAhead(&ahead, reader, turns.currentSheetId, turns.currentSheet);
         }
     }
     if (!end && fault.reason != nullptr) {

@@ -17,19 +17,19 @@ int NameLength(std::string_view name)
 // stays).
 RunEnd UseSheet(uint32_t id, FrameTurns* turns)
 {
-    if (id == 0 || id == turns->heldId) {
+    if (id == 0 || id == turns->currentSheetId) {
         return RunGoesOn();
     }
-    turns->heldId = 0;
-    turns->held = FindSheet(&turns->sheets->kept, id);
-    if (turns->held == nullptr) {
+    turns->currentSheetId = 0;
+    turns->currentSheet = FindSheet(&turns->sheets->kept, id);
+    if (turns->currentSheet == nullptr) {
         turns->files.spare.Drop();
-        turns->held = LoadSheetFile(turns->sheets, id);
-        if (turns->held == nullptr) {
+        turns->currentSheet = LoadSheetFile(turns->sheets, id);
+        if (turns->currentSheet == nullptr) {
             return RunEndsWith(kFailedRun);
         }
     }
-    turns->heldId = id;
+    turns->currentSheetId = id;
     return RunGoesOn();
 }
 
@@ -62,7 +62,7 @@ RunEnd PrepareOnTurn(const FrameRecord& record, const TurnNeeds& needs, FrameTur
     if (RunEnd end = ReportCheck(record, needs.check)) {
         return end;
     }
-    prepared->frame = CutFrame(record, needs.sheetId != 0 ? turns->held.get() : nullptr);
+    prepared->frame = CutFrame(record, needs.sheetId != 0 ? turns->currentSheet.get() : nullptr);
     if (prepared->frame->pixels == nullptr) {
         std::printf("Frame %.*s of %dx%d pixels cannot be held in memory\n", NameLength(record.name),
                     record.name.data(), record.width, record.height);
@@ -84,8 +84,8 @@ RunEnd TakeTurn(const FrameRecord& record, PreparedFrame prepared, FrameTurns* t
     }
     if (MayPrepareAhead(needs) && WasCut(prepared)) {
         if (needs.sheetId != 0) {
-            turns->heldId = needs.sheetId;
-            turns->held = std::move(prepared.sheet);
+            turns->currentSheetId = needs.sheetId;
+            turns->currentSheet = std::move(prepared.sheet);
         }
     } else {
         prepared = PreparedFrame();

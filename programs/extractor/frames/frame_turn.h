@@ -18,8 +18,8 @@
 struct FrameTurns {
     const NameIndex& names;
     SheetStore* sheets;
-    uint32_t heldId = 0;
-    std::shared_ptr<const FBitmap> held;
+    uint32_t currentSheetId = 0;
+    std::shared_ptr<const FBitmap> currentSheet;
     FrameFiles files;
 };
 

@@ -24,8 +24,8 @@ struct FrameToCut {
 bool SheetAtTurn(FramesAhead* ahead, uint32_t id, std::shared_ptr<const FBitmap>* sheet)
 {
     // Sheet ID 0 names no sheet: nothing is copied, and the sheet in use stays.
-    if (id == 0 || id == ahead->heldId) {
-        *sheet = id == 0 ? nullptr : ahead->held;
+    if (id == 0 || id == ahead->currentSheetId) {
+        *sheet = id == 0 ? nullptr : ahead->currentSheet;
         return true;
     }
     if (std::find(ahead->replaced.begin(), ahead->replaced.end(), id) != ahead->replaced.end()) {
@@ -52,8 +52,8 @@ bool TakeNextFrame(FramesAhead* ahead, std::vector<FrameToCut>* batch, int64_t* 
         return false;
     }
     if (record.startsEntry) {
-        ahead->heldId = 0;
-        ahead->held.reset();
+        ahead->currentSheetId = 0;
+        ahead->currentSheet.reset();
     }
     const TurnNeeds needs = DecideTurn(record, ahead->names);
     std::shared_ptr<const FBitmap> sheet;
@@ -63,8 +63,8 @@ bool TakeNextFrame(FramesAhead* ahead, std::vector<FrameToCut>* batch, int64_t* 
         return false;
     }
     if (needs.sheetId != 0) {
-        ahead->heldId = needs.sheetId;
-        ahead->held = sheet;
+        ahead->currentSheetId = needs.sheetId;
+        ahead->currentSheet = sheet;
     }
     uint32_t replaced = 0;
     if (SheetNamedBy(record.name, &replaced)) {
@@ -106,8 +106,8 @@ std::unique_ptr<FBitmap> CutFrame(const FrameRecord& record, const FBitmap* shee
     return frame;
 }
 
-void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t heldId,
-               const std::shared_ptr<const FBitmap>& held)
+void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t currentSheetId,
+               const std::shared_ptr<const FBitmap>& currentSheet)
 {
     // Once the phase has passed the record where the reading stopped, every
     // frame read ahead before it has had its turn: the reading goes on from
@@ -116,8 +116,8 @@ void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t heldId,
         ahead->started = true;
         ahead->stopped = false;
         ahead->reader = reader;
-        ahead->heldId = heldId;
-        ahead->held = held;
+        ahead->currentSheetId = currentSheetId;
+        ahead->currentSheet = currentSheet;
         ahead->replaced.clear();
     }
     while (!ahead->stopped && ahead->batches.jobs.size() < kBatchesAhead) {

@@ -61,8 +61,8 @@ struct FramesAhead {
 
     // Where the reading ahead stands, and the sheet in use there.
     ImagesReader reader;
-    uint32_t heldId = 0;
-    std::shared_ptr<const FBitmap> held;
+    uint32_t currentSheetId = 0;
+    std::shared_ptr<const FBitmap> currentSheet;
     // Sheets whose files frames read ahead will replace before their turn.
     std::vector<uint32_t> replaced;
     // Set when the reading stopped at a record it cannot take; it goes on from
@@ -75,10 +75,10 @@ struct FramesAhead {
     std::deque<PreparedFrame> ready;  // results of the first batch
 };
 
-// Reads ahead from where the phase stands (`reader`, the sheet `heldId` in use)
+// Reads ahead from where the phase stands (`reader`, the sheet `currentSheetId` in use)
 // until two batches are under way.  The phase calls it after each frame.
-void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t heldId,
-               const std::shared_ptr<const FBitmap>& held);
+void ReadAhead(FramesAhead* ahead, const ImagesReader& reader, uint32_t currentSheetId,
+               const std::shared_ptr<const FBitmap>& currentSheet);
 
 // The frame prepared for the record at `offset`, when there is one.
 PreparedFrame TakePreparedFrame(FramesAhead* ahead, size_t offset);

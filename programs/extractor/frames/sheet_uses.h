@@ -2,7 +2,7 @@
 // before the phase begins: the sheets in the order of their first frames and
 // the record of each one's last frame.  The phase decodes the next sheet
 // ahead of its first frame and lets a sheet go after its last; neither
-// changes a file or a line, as any sheet not held is decoded again from its
+// changes a file or a line, as any sheet not kept is decoded again from its
 // file when a frame needs it.
 #pragma once
 

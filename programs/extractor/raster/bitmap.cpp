@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
+#include "common/ascii_case.h"
 #include "platform/memory.h"
 
 void PixelRelease::operator()(FPixel* pixels) const
@@ -70,21 +72,10 @@ size_t PathExtensionOffset(const char* path)
 
 namespace {
 
-// ASCII comparison without regard to letter case; `lowerExtension` is given
-// in lower case.
-bool HasExtension(const char* path, const char* lowerExtension)
+// ASCII comparison without regard to letter case.
+bool HasExtension(const char* path, std::string_view extension)
 {
-    const char* extension = path + PathExtensionOffset(path);
-    for (; *extension != '\0' && *lowerExtension != '\0'; ++extension, ++lowerExtension) {
-        char c = *extension;
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != *lowerExtension) {
-            return false;
-        }
-    }
-    return *extension == '\0' && *lowerExtension == '\0';
+    return EqualsIgnoringCase(path + PathExtensionOffset(path), extension);
 }
 
 }  // namespace

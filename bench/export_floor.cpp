@@ -22,8 +22,8 @@
 #include "export/export_context.h"
 #include "export/input/container_input.h"
 #include "export/input/sheets.h"
-#include "frames/option_tables.h"
 #include "frames/frame_plan.h"
+#include "frames/option_tables.h"
 
 namespace {
 

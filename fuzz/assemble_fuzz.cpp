@@ -15,10 +15,10 @@
 
 #include "extractor/convert/jpeg_steps.h"
 #include "extractor/frames/assemble.h"
-#include "frames/image_records.h"
 #include "extractor/frames/index_phase.h"
-#include "platform/worker_pool.h"
 #include "extractor/raster/bitmap.h"
+#include "frames/image_records.h"
+#include "platform/worker_pool.h"
 #include "support/packed_tables.h"
 #include "support/sandbox.h"
 #include "support/scratch_dir.h"

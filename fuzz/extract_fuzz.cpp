@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "extractor/extract/extract.h"
 #include "container/mapped_container.h"
+#include "extractor/extract/extract.h"
 #include "extractor/extract/record_list.h"
 #include "platform/mapped_file.h"
 #include "support/sandbox.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "extractor/frames/frames_ahead.h"
-#include "frames/image_records.h"
 #include "extractor/frames/index_phase.h"
 #include "extractor/raster/bitmap.h"
+#include "frames/image_records.h"
 #include "support/packed_tables.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

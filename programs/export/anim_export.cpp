@@ -6,16 +6,16 @@
 #include <deque>
 #include <utility>
 
-#include "export/plan/anim_timing.h"
-#include "page/atlas_json.h"
+#include "codec/png_decode.h"
+#include "codec/png_encode.h"
 #include "export/encode/aseprite.h"
 #include "export/encode/atlas_pack.h"
 #include "export/encode/gif_anim.h"
-#include "codec/png_encode.h"
 #include "export/encode/webp_anim.h"
+#include "export/plan/anim_timing.h"
+#include "page/atlas_json.h"
 #include "page/json_text.h"
 #include "platform/mapped_file.h"
-#include "codec/png_decode.h"
 
 namespace {
 

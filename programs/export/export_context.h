@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "codec/pixel_limits.h"
 #include "export/input/container_input.h"
-#include "export/plan/held_frames.h"
-#include "export/output/manifest.h"
 #include "export/options.h"
+#include "export/output/manifest.h"
 #include "export/output/output_dir.h"
+#include "export/plan/held_frames.h"
 #include "export/problems.h"
 #include "export/progress.h"
 #include "page/atlas_json.h"
 #include "platform/worker_pool.h"
-#include "codec/pixel_limits.h"
 
 struct ExportSettings : ExportChoices {
     int64_t sheetBudget = 0;

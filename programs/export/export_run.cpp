@@ -5,16 +5,17 @@
 #include <map>
 #include <set>
 
+#include "codec/png_decode.h"
 #include "common/le.h"
+#include "common/path_parts.h"
 #include "container/container_hash.h"
 #include "export/anim_export.h"
-#include "export/output/entries.h"
-#include "export/output/export_page.h"
 #include "export/frame_export.h"
 #include "export/godot_export.h"
+#include "export/output/entries.h"
+#include "export/output/export_page.h"
 #include "frames/option_tables.h"
 #include "page/manifest_page.h"
-#include "codec/png_decode.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ int Refuse(const std::string& container, const std::string& message)
 // The name of the container file without its directory.
 std::string BaseName(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(LastPathPart(path));
 }
 
 size_t AnimationCount(const std::vector<PlannedFrame>& plan)

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "common/content_hash.h"
 #include "codec/png_encode.h"
-#include "platform/job_batches.h"
 #include "codec/png_rows.h"
+#include "common/content_hash.h"
+#include "platform/job_batches.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 // losslessly and with its transparency, into a directory of its own.
 #include <string>
 
-#include "sheets/sheet_budget.h"
+#include "common/path_parts.h"
 #include "export/export_run.h"
 #include "export/options.h"
 #include "export/settings.h"
 #include "frontend/program_start.h"
 #include "platform/memory.h"
+#include "sheets/sheet_budget.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ namespace {
 // gets "-export", so that the directory never takes the container's own name.
 std::string DefaultOutput(const std::string& container)
 {
-    const size_t slash = container.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? container : container.substr(slash + 1);
+    const std::string base(LastPathPart(container));
     const size_t dot = base.find_last_of('.');
     if (dot == std::string::npos || dot == 0 || base == "..") {
         return (base.empty() || base == "." || base == ".." ? std::string("container") : base) + "-export";

@@ -4,6 +4,8 @@
 #include <deque>
 #include <set>
 
+#include "codec/pixel_limits.h"
+#include "common/path_parts.h"
 #include "container/container_hash.h"
 #include "frames/option_tables.h"
 #include "import/input/found_edits.h"
@@ -11,7 +13,6 @@
 #include "import/plan/sheet_work.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "codec/pixel_limits.h"
 
 namespace {
 
@@ -137,11 +138,16 @@ std::vector<const SheetTask*> Tasks(const EditSet& edits)
     return tasks;
 }
 
+// How a pass works on the sheets.
+struct SheetPass {
+    bool leaveOutBad = false;  // edits with problems are left out
+    bool encode = false;       // the changed sheets are encoded
+};
+
 // Works on every sheet on the workers, a few at a time, and hands each
 // outcome over in sheet order.
 template <typename Take>
-void ForEachSheet(ImportState* state, const std::vector<const SheetTask*>& tasks, bool leaveOutBad, bool encode,
-                  Take take)
+void ForEachSheet(ImportState* state, const std::vector<const SheetTask*>& tasks, SheetPass pass, Take take)
 {
     WorkerPool* pool = state->input->pool;
     const size_t inFlight = pool == nullptr ? 1 : pool->threads.size() + 1;
@@ -150,8 +156,8 @@ void ForEachSheet(ImportState* state, const std::vector<const SheetTask*>& tasks
     for (size_t i = 0; i < tasks.size(); ++i) {
         while (launched < tasks.size() && jobs.size() < inFlight) {
             const SheetTask* task = tasks[launched++];
-            jobs.push_back(RunOnWorker(pool, [state, task, leaveOutBad, encode] {
-                return WorkOnSheet(*state->input, state->edits, *task, leaveOutBad, encode);
+            jobs.push_back(RunOnWorker(pool, [state, task, pass] {
+                return WorkOnSheet(*state->input, state->edits, *task, pass.leaveOutBad, pass.encode);
             }));
         }
         SheetOutcome outcome = TakeJobResult(&jobs.front());
@@ -167,7 +173,7 @@ std::set<uint32_t> CheckSheets(ImportState* state)
     const std::vector<const SheetTask*> tasks = Tasks(state->edits);
     std::set<uint32_t> changed;
     state->progress.total = tasks.size();
-    ForEachSheet(state, tasks, false, false, [&](const SheetTask& task, SheetOutcome outcome) {
+    ForEachSheet(state, tasks, SheetPass{}, [&](const SheetTask& task, SheetOutcome outcome) {
         for (ImportProblem& problem : outcome.problems) {
             AddImportProblem(&state->edits, problem.item, problem.message, problem.edits);
         }
@@ -189,7 +195,7 @@ std::set<uint32_t> CheckSheets(ImportState* state)
             touched.push_back(task);
         }
     }
-    ForEachSheet(state, touched, true, false, [&](const SheetTask& task, SheetOutcome outcome) {
+    ForEachSheet(state, touched, SheetPass{.leaveOutBad = true}, [&](const SheetTask& task, SheetOutcome outcome) {
         if (!outcome.changed) {
             changed.erase(task.id);
         }
@@ -367,14 +373,12 @@ bool Produce(Producer* producer, size_t i, RecordChange* change, std::string* er
 
 std::string Directory(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+    return LastSeparator(path) == std::string::npos ? std::string(".") : std::string(ParentPath(path));
 }
 
 std::string BaseName(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(LastPathPart(path));
 }
 
 // Writes under a temporary name beginning with a dot beside the output,

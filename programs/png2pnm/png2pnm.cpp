@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/png_decode.h"
+#include "codec/png_rows.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "codec/png_decode.h"
-#include "codec/png_rows.h"
 #include "png2pnm/png2pnm.h"
 
 namespace {

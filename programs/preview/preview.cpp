@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_ptr.h"
-#include "platform/mapped_file.h"
-#include "platform/files.h"
 #include "codec/jpeg_codec.h"
+#include "common/path_parts.h"
+#include "platform/file_ptr.h"
+#include "platform/files.h"
+#include "platform/mapped_file.h"
 
 namespace {
 
@@ -159,10 +160,3 @@ bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector
     return true;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name)
-{
-    if (dir.empty() || dir.back() == '/') {
-        return dir + name;
-    }
-    return dir + "/" + name;
-}

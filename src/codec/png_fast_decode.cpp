@@ -17,11 +17,11 @@
 #include <memory>
 #include <new>
 
-#include "platform/memory.h"
-#include "codec/png_decode.h"
-#include "codec/png_rows.h"
 #include "codec/png_chunks.h"
+#include "codec/png_decode.h"
 #include "codec/png_decoders.h"
+#include "codec/png_rows.h"
+#include "platform/memory.h"
 
 struct PngShortWay {
     size_t channels = 0;

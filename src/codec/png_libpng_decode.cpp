@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "codec/png_decode.h"
-#include "codec/png_memory_input.h"
 #include "codec/png_decoders.h"
+#include "codec/png_memory_input.h"
 #include "common/text_format.h"
 
 namespace {

@@ -9,14 +9,16 @@
 #include <cstring>
 #include <string>
 
-// The value in lower-case (or upper-case) hexadecimal digits, at least
-// `width` of them, leading zeros filling the rest.
-inline std::string HexDigits(uint64_t value, int width, bool upperCase = false)
+enum class LetterCase { kLower, kUpper };
+
+// The value in hexadecimal digits, at least `width` of them, leading zeros
+// filling the rest.
+inline std::string HexDigits(uint64_t value, int width, LetterCase letters = LetterCase::kLower)
 {
     char digits[16];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, 16);
     std::string text(digits, end.ptr);
-    if (upperCase) {
+    if (letters == LetterCase::kUpper) {
         for (char& c : text) {
             c = (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;
         }

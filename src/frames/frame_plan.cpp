@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "frames/turn_needs.h"
 #include "codec/pixel_limits.h"
 #include "common/text_format.h"
+#include "frames/turn_needs.h"
 
 namespace {
 

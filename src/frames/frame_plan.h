@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "common/problem.h"
 #include "codec/sheet_decode.h"
+#include "common/problem.h"
 #include "frames/image_records.h"
 #include "frames/index_table.h"
 

@@ -1,7 +1,7 @@
 #include "frames/turn_needs.h"
 
-#include "container/names.h"
 #include "codec/pixel_limits.h"
+#include "container/names.h"
 
 NameIndex IndexNames(const IndexTable& table)
 {

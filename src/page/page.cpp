@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "page/html_escape.h"
 #include "common/text_format.h"
+#include "page/html_escape.h"
 
 namespace {
 

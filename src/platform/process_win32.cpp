@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/native_files.h"
 #include "common/text_format.h"
+#include "platform/native_files.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ ProgramOutcome WaitForProcess(HANDLE process)
     if (status >= 0xC0000000u) {
         outcome.end = ProgramEnd::kKilled;
         outcome.code = static_cast<int>(status);
-        outcome.reason = "exception 0x" + HexDigits(status, 8, true);
+        outcome.reason = "exception 0x" + HexDigits(status, 8, LetterCase::kUpper);
         return outcome;
     }
     outcome.end = ProgramEnd::kExited;

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "codec/jpeg_codec.h"
 #include "extractor/convert/jpeg_step_failure.h"
 #include "extractor/convert/jpeg_steps.h"
+#include "extractor/raster/bmp.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
-#include "codec/jpeg_codec.h"
 #include "platform/memory.h"
 #include "platform/raw_file.h"
-#include "extractor/raster/bmp.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/jpeg_codec.h"
 #include "extractor/convert/jpeg_step_failure.h"
 #include "extractor/convert/jpeg_steps.h"
+#include "extractor/raster/bmp.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
-#include "codec/jpeg_codec.h"
 #include "platform/raw_file.h"
-#include "extractor/raster/bmp.h"
 
 namespace {
 

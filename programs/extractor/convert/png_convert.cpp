@@ -6,16 +6,16 @@
 #include <string>
 #include <system_error>
 
-#include "extractor/extract/extract.h"
-#include "extractor/extract/converter_names.h"
 #include "extractor/convert/jpeg_steps.h"
 #include "extractor/convert/pnm_reader.h"
+#include "extractor/extract/converter_names.h"
+#include "extractor/extract/extract.h"
+#include "extractor/raster/bitmap.h"
+#include "extractor/raster/bmp.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/worker_pool.h"
-#include "extractor/raster/bitmap.h"
-#include "extractor/raster/bmp.h"
 
 namespace {
 

@@ -31,12 +31,18 @@ WorkerJob<DecodedJpeg> TakeDecoding(SheetStore* store, uint32_t id)
     return job;
 }
 
+// Where a decode ahead finds its room in the budget.
+enum class AheadRoom {
+    kMayForgetKept,  // kept sheets may be forgotten for it
+    kSpareOnly,      // only room no kept sheet uses
+};
+
 // Starts a decode when the store has a worker, the sheet is neither kept nor
-// decoding, and its room fits the budget (forgetting kept sheets for it
-// where `mayForget`).
+// decoding, and its room fits the budget.
 template <typename Job>
-void DecodeOnWorker(SheetStore* store, uint32_t id, int64_t size, bool mayForget, Job job)
+void DecodeOnWorker(SheetStore* store, uint32_t id, int64_t size, AheadRoom room, Job job)
 {
+    const bool mayForget = room == AheadRoom::kMayForgetKept;
     // Record ID 0 names no sheet.
     if (store->worker == nullptr || store->worker->threads.empty() || id == 0 || size <= 0 ||
         HoldsSheet(&store->kept, id) || store->decoding.count(id) != 0 || !HoldRoom(&store->kept, size, mayForget)) {
@@ -48,7 +54,7 @@ void DecodeOnWorker(SheetStore* store, uint32_t id, int64_t size, bool mayForget
 // Decodes "%08x.jpg" of `id` on the worker.  Its size is known only once
 // decoded: the budget is held for a sheet as large as the largest kept one,
 // at least 4 MiB.
-void DecodeFileOnWorker(SheetStore* store, uint32_t id, bool mayForget)
+void DecodeFileOnWorker(SheetStore* store, uint32_t id, AheadRoom room)
 {
     int64_t size = int64_t{4} << 20;
     {
@@ -57,7 +63,7 @@ void DecodeFileOnWorker(SheetStore* store, uint32_t id, bool mayForget)
             size = std::max(size, slot.bytes);
         }
     }
-    DecodeOnWorker(store, id, size, mayForget,
+    DecodeOnWorker(store, id, size, room,
                    [path = SheetName(id, ".jpg")] { return DecodeJpegFile(path.c_str()); });
 }
 
@@ -117,11 +123,11 @@ void ForgetSheetFile(SheetStore* store, uint32_t id)
 
 void DecodeSheetFileAhead(SheetStore* store, uint32_t id)
 {
-    DecodeFileOnWorker(store, id, true);
+    DecodeFileOnWorker(store, id, AheadRoom::kMayForgetKept);
 }
 
 void DecodeSheetFileInSpareRoom(SheetStore* store, uint32_t id)
 {
-    DecodeFileOnWorker(store, id, false);
+    DecodeFileOnWorker(store, id, AheadRoom::kSpareOnly);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/ascii_case.h"
+#include "common/path_parts.h"
 #include "container/mapped_container.h"
 #include "container/names.h"
 #include "extractor/extract/converter_names.h"
@@ -85,13 +86,6 @@ EntryWrite WriteEntryFile(RecordSource* source, const RecordInfo& record, const 
     return FinishOutputFile(std::move(out)) ? EntryWrite::kWritten : EntryWrite::kNotWritten;
 }
 
-// The part of a name after its last directory separator.
-std::string_view LastPart(std::string_view name)
-{
-    const size_t last = name.find_last_of("/\\");
-    return last == std::string_view::npos ? name : name.substr(last + 1);
-}
-
 // One file written before its entry's turn.
 struct WrittenAhead {
     int32_t index = -1;  // its directory entry
@@ -141,7 +135,7 @@ bool MayWriteAhead(const FileEntry& entry, bool terminated, const RecordInfo* re
     char jpegName[16];
     std::snprintf(bmpName, sizeof bmpName, "%08x.bmp", sheet.id);
     std::snprintf(jpegName, sizeof jpegName, "%08x.jpg", sheet.id);
-    return !StartsIgnoringCase(entry.name, kConverterOutputStem) && !EqualsIgnoringCase(entry.name, LastPart(sheet.name)) &&
+    return !StartsIgnoringCase(entry.name, kConverterOutputStem) && !EqualsIgnoringCase(entry.name, LastPathPart(sheet.name)) &&
            !EqualsIgnoringCase(entry.name, bmpName) && !EqualsIgnoringCase(entry.name, jpegName) &&
            !PathMayExist(path.c_str());
 }

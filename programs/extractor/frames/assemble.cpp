@@ -1,18 +1,17 @@
 #include "extractor/frames/assemble.h"
 
-#include "extractor/frames/index_phase.h"
-
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "extractor/frames/frame_turn.h"
 #include "extractor/frames/frames_ahead.h"
-#include "frames/image_records.h"
+#include "extractor/frames/index_phase.h"
 #include "extractor/frames/sheet_uses.h"
 #include "extractor/frames/store_frame.h"
-#include "platform/mapped_file.h"
 #include "extractor/raster/bitmap.h"
+#include "frames/image_records.h"
+#include "platform/mapped_file.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "extractor/frames/frame_turn.h"
 
-#include "extractor/frames/index_phase.h"
-
 #include <cstdio>
 #include <string_view>
 #include <utility>
+
+#include "extractor/frames/index_phase.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "common/run_end.h"
 #include "extractor/convert/sheet_store.h"
 #include "extractor/frames/frames_ahead.h"
-#include "frames/image_records.h"
 #include "extractor/frames/store_frame.h"
-#include "frames/turn_needs.h"
 #include "extractor/raster/bitmap.h"
+#include "frames/image_records.h"
+#include "frames/turn_needs.h"
 
 // The phase's state between frames: the sheet in use within the current image
 // entry (record ID 0 stands for none) and what the stored frames leave.

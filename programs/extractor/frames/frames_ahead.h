@@ -19,13 +19,13 @@
 
 #include "extractor/convert/jpeg_steps.h"
 #include "extractor/convert/sheet_store.h"
+#include "extractor/raster/bitmap.h"
+#include "extractor/raster/bmp.h"
 #include "frames/image_records.h"
 #include "frames/index_table.h"
 #include "frames/turn_needs.h"
 #include "platform/job_batches.h"
 #include "platform/worker_pool.h"
-#include "extractor/raster/bitmap.h"
-#include "extractor/raster/bmp.h"
 
 // The frame of a record cut out of `sheet` (null: nothing is copied).  Its
 // pixels are null when they cannot be had.

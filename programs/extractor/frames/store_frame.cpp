@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/path_parts.h"
 #include "container/names.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
@@ -40,8 +41,7 @@ void SpareBitmap::MoveTo(const std::string& target)
 
 bool SheetNamedBy(std::string_view frameName, uint32_t* id)
 {
-    const size_t slash = frameName.find_last_of("\\/");
-    const std::string_view last = frameName.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    const std::string_view last = LastPathPart(frameName);
     if (last.size() != 8) {
         return false;
     }

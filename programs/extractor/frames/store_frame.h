@@ -11,9 +11,9 @@
 #include "common/run_end.h"
 #include "extractor/convert/jpeg_steps.h"
 #include "extractor/convert/sheet_store.h"
-#include "frames/index_table.h"
 #include "extractor/raster/bitmap.h"
 #include "extractor/raster/bmp.h"
+#include "frames/index_table.h"
 
 // The bitmap file of the last frame stored (its native path), left in place to
 // become the next frame's bitmap under that frame's name.  Creating and

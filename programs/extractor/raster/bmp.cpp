@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "common/le.h"
+#include "extractor/raster/bitmap.h"
 #include "platform/files.h"
 #include "platform/raw_file.h"
-#include "extractor/raster/bitmap.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "page/atlas_json.h"
 #include "codec/png_decode.h"
+#include "page/atlas_json.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <deque>
 
+#include "codec/png_decode.h"
 #include "common/content_hash.h"
 #include "container/names.h"
 #include "import/input/aseprite_frames.h"
 #include "import/input/atlas_frames.h"
 #include "platform/files.h"
 #include "platform/raw_file.h"
-#include "codec/png_decode.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <deque>
 
+#include "codec/png_decode.h"
 #include "common/content_hash.h"
 #include "common/le.h"
 #include "container/records.h"
 #include "platform/files.h"
 #include "platform/mapped_file.h"
-#include "codec/png_decode.h"
 
 namespace {
 

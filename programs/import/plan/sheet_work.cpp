@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "common/content_hash.h"
 #include "codec/png_decode.h"
+#include "common/content_hash.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "common/le.h"
 #include "codec/jpeg_codec.h"
+#include "common/le.h"
 #include "extractor/raster/bitmap.h"
 #include "support/reference_jpeg.h"
 #include "support/result_table.h"

@@ -16,8 +16,8 @@
 
 #include "extractor/convert/jpeg_steps.h"
 #include "extractor/convert/sheet_store.h"
-#include "platform/worker_pool.h"
 #include "extractor/raster/bitmap.h"
+#include "platform/worker_pool.h"
 #include "support/sample_sheets.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"

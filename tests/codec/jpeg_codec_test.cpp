@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -128,18 +130,11 @@ TEST(JpegCodecTest, DecodingMatchesLibjpegDefaultsInBothSampleOrders)
     }
 }
 
-// The settings themselves, read from the markers: JFIF, the standard
-// quantisation tables scaled for quality 95, baseline with 2x2 / 1x1 / 1x1
-// sampling, the four standard Huffman tables, no restart interval.
-TEST(JpegCodecTest, FileCarriesTheQuality95BaselineSettings)
-{
-    const Bytes jpeg = OurEncode(TestPicture(40, 24).samples, 40, 24, JpegSampleOrder::kRgb);
-    ASSERT_GE(jpeg.size(), 4u);
-    EXPECT_EQ(jpeg[0], 0xff);
-    EXPECT_EQ(jpeg[1], 0xd8);
-    EXPECT_EQ(jpeg[jpeg.size() - 2], 0xff);
-    EXPECT_EQ(jpeg[jpeg.size() - 1], 0xd9);
+namespace {
 
+// The standard quantisation tables scaled for quality 95, in zigzag order.
+std::array<Bytes, 2> Quality95Tables()
+{
     static const int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
                                        14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
                                        18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
@@ -160,18 +155,105 @@ TEST(JpegCodecTest, FileCarriesTheQuality95BaselineSettings)
         }
         return out;
     };
-    const Bytes expectedQuant[2] = {scaled(kLuminance), scaled(kChrominance)};
+    return {scaled(kLuminance), scaled(kChrominance)};
+}
+
+// What the markers before the scan showed.
+struct MarkersSeen {
+    bool jfif = false;
+    bool sof0 = false;
+    int quantTables = 0;
+    int huffmanTables = 0;
+};
+
+void CheckQuantTables(const unsigned char* body, size_t bodySize, MarkersSeen* seen)
+{
+    static const std::array<Bytes, 2> expected = Quality95Tables();
+    for (size_t i = 0; i < bodySize; i += 65) {
+        ASSERT_EQ(body[i] >> 4, 0) << "8-bit tables, as baseline requires";
+        const int id = body[i] & 0x0f;
+        ASSERT_LT(id, 2);
+        EXPECT_EQ(Bytes(body + i + 1, body + i + 65), expected[static_cast<size_t>(id)]) << "table " << id;
+        ++seen->quantTables;
+    }
+}
+
+void CheckHuffmanTables(const unsigned char* body, size_t bodySize, MarkersSeen* seen)
+{
     // Code counts per length of the standard DC and AC tables.
     const Bytes expectedBits[2][2] = {
         {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
         {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
          {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}},
     };
+    for (size_t i = 0; i < bodySize;) {
+        const int tableClass = body[i] >> 4;
+        const int id = body[i] & 0x0f;
+        ASSERT_LT(tableClass, 2);
+        ASSERT_LT(id, 2);
+        const Bytes bits(body + i + 1, body + i + 17);
+        EXPECT_EQ(bits, expectedBits[tableClass][id]) << "class " << tableClass << " id " << id;
+        size_t values = 0;
+        for (unsigned char count : bits) {
+            values += count;
+        }
+        i += 17 + values;
+        ++seen->huffmanTables;
+    }
+}
 
-    bool sawJfif = false;
-    bool sawSof0 = false;
-    int quantTables = 0;
-    int huffmanTables = 0;
+// SOF0 of a 40 x 24 picture: 8 bits, three components sampled 2x2, 1x1, 1x1.
+void CheckFrameHeader(const unsigned char* body, MarkersSeen* seen)
+{
+    seen->sof0 = true;
+    EXPECT_EQ(body[0], 8);
+    EXPECT_EQ(body[1] << 8 | body[2], 24);
+    EXPECT_EQ(body[3] << 8 | body[4], 40);
+    ASSERT_EQ(body[5], 3);
+    EXPECT_EQ(body[7], 0x22);  // luminance sampling 2x2, table 0
+    EXPECT_EQ(body[8], 0);
+    EXPECT_EQ(body[10], 0x11);
+    EXPECT_EQ(body[11], 1);
+    EXPECT_EQ(body[13], 0x11);
+    EXPECT_EQ(body[14], 1);
+}
+
+void CheckMarker(unsigned char marker, const unsigned char* body, size_t bodySize, MarkersSeen* seen)
+{
+    switch (marker) {
+    case 0xe0:
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(body), 5), std::string("JFIF\0", 5));
+        seen->jfif = true;
+        break;
+    case 0xdb:
+        CheckQuantTables(body, bodySize, seen);
+        break;
+    case 0xc4:
+        CheckHuffmanTables(body, bodySize, seen);
+        break;
+    case 0xc0:
+        CheckFrameHeader(body, seen);
+        break;
+    default:
+        ADD_FAILURE() << "unexpected marker 0x" << std::hex << int{marker};
+    }
+}
+
+}  // namespace
+
+// The settings themselves, read from the markers: JFIF, the standard
+// quantisation tables scaled for quality 95, baseline with 2x2 / 1x1 / 1x1
+// sampling, the four standard Huffman tables, no restart interval.
+TEST(JpegCodecTest, FileCarriesTheQuality95BaselineSettings)
+{
+    const Bytes jpeg = OurEncode(TestPicture(40, 24).samples, 40, 24, JpegSampleOrder::kRgb);
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xff);
+    EXPECT_EQ(jpeg[1], 0xd8);
+    EXPECT_EQ(jpeg[jpeg.size() - 2], 0xff);
+    EXPECT_EQ(jpeg[jpeg.size() - 1], 0xd9);
+
+    MarkersSeen seen;
     size_t at = 2;
     while (at + 4 <= jpeg.size()) {
         ASSERT_EQ(jpeg[at], 0xff) << "at " << at;
@@ -179,63 +261,17 @@ TEST(JpegCodecTest, FileCarriesTheQuality95BaselineSettings)
         const size_t length = static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
         ASSERT_LE(at + 2 + length, jpeg.size());
         const unsigned char* body = jpeg.data() + at + 4;
-        const size_t bodySize = length - 2;
         if (marker == 0xda) {
             EXPECT_EQ(body[0], 3) << "one scan with all three components";
             break;
         }
-        switch (marker) {
-        case 0xe0:
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(body), 5), std::string("JFIF\0", 5));
-            sawJfif = true;
-            break;
-        case 0xdb:
-            for (size_t i = 0; i < bodySize; i += 65) {
-                ASSERT_EQ(body[i] >> 4, 0) << "8-bit tables, as baseline requires";
-                const int id = body[i] & 0x0f;
-                ASSERT_LT(id, 2);
-                EXPECT_EQ(Bytes(body + i + 1, body + i + 65), expectedQuant[id]) << "table " << id;
-                ++quantTables;
-            }
-            break;
-        case 0xc4:
-            for (size_t i = 0; i < bodySize;) {
-                const int tableClass = body[i] >> 4;
-                const int id = body[i] & 0x0f;
-                ASSERT_LT(tableClass, 2);
-                ASSERT_LT(id, 2);
-                const Bytes bits(body + i + 1, body + i + 17);
-                EXPECT_EQ(bits, expectedBits[tableClass][id]) << "class " << tableClass << " id " << id;
-                size_t values = 0;
-                for (unsigned char count : bits) {
-                    values += count;
-                }
-                i += 17 + values;
-                ++huffmanTables;
-            }
-            break;
-        case 0xc0:
-            sawSof0 = true;
-            EXPECT_EQ(body[0], 8);
-            EXPECT_EQ(body[1] << 8 | body[2], 24);
-            EXPECT_EQ(body[3] << 8 | body[4], 40);
-            ASSERT_EQ(body[5], 3);
-            EXPECT_EQ(body[7], 0x22);  // luminance sampling 2x2, table 0
-            EXPECT_EQ(body[8], 0);
-            EXPECT_EQ(body[10], 0x11);
-            EXPECT_EQ(body[11], 1);
-            EXPECT_EQ(body[13], 0x11);
-            EXPECT_EQ(body[14], 1);
-            break;
-        default:
-            ADD_FAILURE() << "unexpected marker 0x" << std::hex << int{marker};
-        }
+        CheckMarker(marker, body, length - 2, &seen);
         at += 2 + length;
     }
-    EXPECT_TRUE(sawJfif);
-    EXPECT_TRUE(sawSof0);
-    EXPECT_EQ(quantTables, 2);
-    EXPECT_EQ(huffmanTables, 4);
+    EXPECT_TRUE(seen.jfif);
+    EXPECT_TRUE(seen.sof0);
+    EXPECT_EQ(seen.quantTables, 2);
+    EXPECT_EQ(seen.huffmanTables, 4);
 }
 
 // libjpeg's fatal errors come back as false with libjpeg's message, and every

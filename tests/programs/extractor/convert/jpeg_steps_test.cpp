@@ -231,6 +231,23 @@ TEST(JpegStepsTest, EncodingAheadWritesTheSameFiles)
               "JPEG encoding of " + missing + " failed: the file cannot be opened\n");
 }
 
+// The raster given is the one the BMP file reads as, alpha aside.
+void ExpectRasterOfBmp(const FBitmap& got, const std::string& bmpPath, uint8_t alpha)
+{
+    FBitmap loaded;
+    ASSERT_TRUE(loaded.LoadBmp(bmpPath.c_str()));
+    ASSERT_EQ(got.width, loaded.width);
+    ASSERT_EQ(got.height, loaded.height);
+    const size_t count = static_cast<size_t>(got.width) * static_cast<size_t>(got.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const FPixel& a = got.pixels[i];
+        const FPixel& b = loaded.pixels[i];
+        differing += a.blue != b.blue || a.green != b.green || a.red != b.red || a.alpha != alpha;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
 // The raster a decoding step gives, decoded ahead or not, is the one the
 // reader loads from the bitmap it wrote, and the bitmap is the step's own.
 // Rows decoded ahead serve only while the JPEG file holds the bytes decoded,
@@ -264,7 +281,7 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
         FBitmap decoded;
         ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&decoded}));
         EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
-        expectRaster(decoded, 0);
+        ExpectRasterOfBmp(decoded, bmpPath, 0);
 
         DecodedJpeg ahead = DecodeJpegFile(jpegPath.c_str());
         ASSERT_TRUE(ahead.decoded);
@@ -272,7 +289,7 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
         ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&fromAhead, &ahead}));
         EXPECT_FALSE(ahead.decoded) << "the rows decoded ahead served";
         EXPECT_EQ(ReadFileBytes(bmpPath), expectedBmp);
-        expectRaster(fromAhead, 255);
+        ExpectRasterOfBmp(fromAhead, bmpPath, 255);
     }
 
     // The file rewritten after the decoding ahead with other bytes of the
@@ -292,9 +309,13 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
     ASSERT_TRUE(ConvertJpegToBmp(jpegPath.c_str(), bmpPath.c_str(), {&fresh, &stale}));
     EXPECT_TRUE(stale.decoded) << "the rows decoded ahead did not serve";
     EXPECT_EQ(ReadFileBytes(bmpPath), ExpectedBmp(jpegPath, dir.File("scratch.bmp")));
-    expectRaster(fresh, 0);
+    ExpectRasterOfBmp(fresh, bmpPath, 0);
+}
 
-    // Nothing to decode: no rows, no message.
+// Nothing to decode: no rows, no message.
+TEST(JpegStepsTest, DecodingAheadWithoutADecodableFileGivesNoRowsAndNoMessage)
+{
+    TempDir dir;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(DecodeJpegFile(dir.File("missing.jpg").c_str()).decoded);

@@ -423,20 +423,18 @@ TEST_P(AssembleTest, NoFrameBitmapOutlivesThePhase)
     EXPECT_EQ(ListDirectory("sub"), std::vector<std::string>{});
 }
 
-TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
-{
-    WriteSheet(5);
-    const std::string longName(256, 'n');
-    // Absolute names aim into the working directory, where a frame that a
-    // failed guard let through would show.
-    const std::vector<std::string> absolute = AbsoluteNamesOf(dir_.File("abs"));
-    IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "C:x", 0, 3),
-                        Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
-                        Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
-    for (size_t i = 0; i < absolute.size(); ++i) {
-        table.push_back(Entry(5, absolute[i], 1, static_cast<int32_t>(i)));
-    }
+// A malformed or refused -IMAGES.OPT and what its run prints.
+struct FailureCase {
+    const char* what;
+    Bytes images;
+    std::string out;
+    std::string err;
+};
 
+// The failing tables of FailuresEndTheRunWithTheirMessage, over the index
+// table it builds from `longName` and the `absolute` names.
+std::vector<FailureCase> FailureCases(const std::string& longName, const std::vector<std::string>& absolute)
+{
     Bytes cutInName = ImagesOpt({{Frame("walk")}});
     cutInName.resize(1039 + 2);
     Bytes cutInHeader = ImagesOpt({{Frame("walk")}});
@@ -446,14 +444,8 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
     Bytes morePiecesThanThere = ImagesOpt({{Frame("walk")}});
     morePiecesThanThere[1039 + 5] = 2;
 
-    struct Case {
-        const char* what;
-        Bytes images;
-        std::string out;
-        std::string err;
-    };
     const std::string malformed = "Converting frame: walk\nMalformed -IMAGES.OPT file: ";
-    std::vector<Case> cases = {
+    std::vector<FailureCase> cases = {
         {"unknown name", ImagesOpt({{Frame("nobody")}}),
          "Converting frame: nobody\nCannot find record for frame nobody\n", ""},
         {"name differing in case", ImagesOpt({{Frame("WALK")}}),
@@ -489,7 +481,25 @@ TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
                          "Cannot create file " + name + "\n"});
     }
 
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST_P(AssembleTest, FailuresEndTheRunWithTheirMessage)
+{
+    WriteSheet(5);
+    const std::string longName(256, 'n');
+    // Absolute names aim into the working directory, where a frame that a
+    // failed guard let through would show.
+    const std::vector<std::string> absolute = AbsoluteNamesOf(dir_.File("abs"));
+    IndexTable table = {Entry(5, "walk", 0, 0), Entry(5, "C:x", 0, 3),
+                        Entry(5, "a\\..\\..\\frames-escape", 0, 4), Entry(5, "..", 0, 5),
+                        Entry(9, "nosheet", 0, 6), Entry(5, longName, 0, 7), Entry(5, "nodir\\walk01", 0, 8)};
+    for (size_t i = 0; i < absolute.size(); ++i) {
+        table.push_back(Entry(5, absolute[i], 1, static_cast<int32_t>(i)));
+    }
+
+    const std::vector<FailureCase> cases = FailureCases(longName, absolute);
+    for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what + std::string(" ") + c.out);
         ASSERT_TRUE(WriteBytesToFile("-IMAGES.OPT", c.images));
         Assembly run = Assemble(table);

@@ -305,7 +305,6 @@ TEST(IndexTable, ShortOrEmptyTablesGiveNoEntriesOrNoAnimations)
 TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
 {
     const std::string longName(256, 'n');
-    const std::string longestName(255, 'n');
     const Bytes anims = AnimsOpt({{"a", "b"}});
     Bytes cutInsideId = IndexOpt({{1, "a"}});
     cutInsideId.resize(6);
@@ -356,17 +355,25 @@ TEST(IndexTable, MalformedTablesEndTheRunWithOneLineNamingTheFile)
         const std::string lastLine = std::string("Malformed ") + quiet.fault.file + " file: " + quiet.fault.reason + "\n";
         EXPECT_TRUE(c.out.ends_with(lastLine)) << lastLine;
     }
+}
 
-    // Names of 255 bytes are whole names, in both tables.
+TEST(IndexTable, NamesOf255BytesAreWholeNames)
+{
+    const std::string longestName(255, 'n');
     Bytes animsLongest;
     AppendAnimation(&animsLongest, 1, {longestName});
-    TableRun run = ReadTables(IndexOpt({{1, longestName}}), animsLongest);
+    const TableRun run = ReadTables(IndexOpt({{1, longestName}}), animsLongest);
     EXPECT_FALSE(run.end.has_value());
     ASSERT_EQ(run.table.size(), 1u);
     EXPECT_EQ(run.table[0].animation, 0);
+}
 
-    // A bad -ANIMS.OPT that no scan reaches changes nothing.
-    run = ReadTables(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater);
+// A bad -ANIMS.OPT that no scan reaches changes nothing.
+TEST(IndexTable, AMalformedAnimsTableNoScanReachesChangesNothing)
+{
+    Bytes animsCutLater = AnimsOpt({{"a"}});
+    AppendAnimation(&animsCutLater, 3, {"b"});
+    TableRun run = ReadTables(IndexOpt({{1, "a"}, {2, "B"}}), animsCutLater);
     EXPECT_FALSE(run.end.has_value());
     EXPECT_EQ(run.out, "a\nB\n");
     ASSERT_EQ(run.table.size(), 2u);

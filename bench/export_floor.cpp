@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "png/png_encode.h"
+#include "codec/png_encode.h"
 #include "export/encode/webp_anim.h"
 #include "export/export_context.h"
 #include "export/input/container_input.h"
 #include "export/input/sheets.h"
-#include "frames/option_tables.h"
 #include "frames/frame_plan.h"
+#include "frames/option_tables.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "frames/index_table.h"
+#include "extractor/frames/index_phase.h"
 #include "writer/container_writer.h"
 #include "writer/option_tables.h"
 #include "writer/png_writer.h"

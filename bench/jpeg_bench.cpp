@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/jpeg_steps.h"
-#include "raster/bitmap.h"
+#include "extractor/convert/jpeg_steps.h"
+#include "extractor/raster/bitmap.h"
 #include "support/libjpeg_memory.h"
 
 namespace {

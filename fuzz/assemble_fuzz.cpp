@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/jpeg_steps.h"
-#include "frames/assemble.h"
+#include "extractor/convert/jpeg_steps.h"
+#include "extractor/frames/assemble.h"
+#include "extractor/frames/index_phase.h"
+#include "extractor/raster/bitmap.h"
 #include "frames/image_records.h"
-#include "frames/index_table.h"
 #include "platform/worker_pool.h"
-#include "raster/bitmap.h"
 #include "support/packed_tables.h"
 #include "support/sandbox.h"
 #include "support/scratch_dir.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/le.h"
-#include "convert/jpeg_steps.h"
-#include "raster/bitmap.h"
+#include "extractor/convert/jpeg_steps.h"
+#include "extractor/raster/bitmap.h"
 #include "support/picture_file.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "container/extract.h"
 #include "container/mapped_container.h"
-#include "container/records.h"
+#include "extractor/extract/extract.h"
+#include "extractor/extract/record_list.h"
 #include "platform/mapped_file.h"
 #include "support/sandbox.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "codec/png_decode.h"
+#include "codec/png_encode.h"
 #include "common/le.h"
-#include "png/png_encode.h"
 #include "export/export_run.h"
 #include "import/import_input.h"
 #include "import/import_run.h"
 #include "platform/files.h"
-#include "png/png_decode.h"
 #include "support/export_settings.h"
 #include "support/sandbox.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/jpeg_steps.h"
+#include "codec/jpeg_codec.h"
+#include "extractor/convert/jpeg_steps.h"
 #include "platform/file_ptr.h"
-#include "platform/jpeg_codec.h"
 #include "support/picture_file.h"
 
 namespace {

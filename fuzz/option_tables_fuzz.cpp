@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "frames/frames_ahead.h"
+#include "extractor/frames/frames_ahead.h"
+#include "extractor/frames/index_phase.h"
+#include "extractor/raster/bitmap.h"
 #include "frames/image_records.h"
-#include "frames/index_table.h"
-#include "raster/bitmap.h"
 #include "support/packed_tables.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

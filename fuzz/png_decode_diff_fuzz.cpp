@@ -9,7 +9,7 @@
 // saying which (seen without -close_fd_mask=2).
 //
 // One refusal is understood and let through: libdeflate reads a few codes of
-// deflate data that zlib refuses (png_short_way.cpp names them), so on those
+// deflate data that zlib refuses (png_fast_decode.cpp names them), so on those
 // libpng's way stops with one of zlib's messages below where the short way
 // gives a picture.
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 #include "support/png_input.h"
 
 namespace {

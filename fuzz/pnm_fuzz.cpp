@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/pnm_reader.h"
+#include "extractor/convert/pnm_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "container/directory.h"
-#include "container/records.h"
+#include "extractor/extract/record_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/le.h"
-#include "raster/bitmap.h"
+#include "extractor/raster/bitmap.h"
 #include "support/picture_file.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "export_dir/atlas_json.h"
 #include "export_dir/latin1.h"
 #include "platform/mapped_file.h"
-#include "png/png_decode.h"
-#include "png/png_encode.h"
+#include "codec/png_decode.h"
+#include "codec/png_encode.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/pixel_limits.h"
 #include "export_dir/paths.h"
 #include "export/input/container_input.h"
 #include "export/plan/held_frames.h"
@@ -18,7 +19,6 @@
 #include "export/problems.h"
 #include "export_dir/atlas_json.h"
 #include "platform/worker_pool.h"
-#include "raster/bitmap.h"
 
 struct ExportSettings : ExportChoices {
     int64_t sheetBudget = 0;

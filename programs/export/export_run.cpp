@@ -5,25 +5,25 @@
 #include <map>
 #include <set>
 
+#include "codec/png_decode.h"
 #include "common/le.h"
+#include "common/path_parts.h"
 #include "container/container_hash.h"
 #include "export_dir/paths.h"
 #include "export/anim_export.h"
-#include "export/output/entries.h"
-#include "export/output/export_page.h"
 #include "export/frame_export.h"
 #include "export/godot_export.h"
+#include "export/output/entries.h"
+#include "export/output/export_page.h"
 #include "frames/option_tables.h"
 #include "frontend/problem_line.h"
-#include "png/png_decode.h"
 
 namespace {
 
 // The name of the container file without its directory.
 std::string BaseName(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(LastPathPart(path));
 }
 
 size_t AnimationCount(const std::vector<PlannedFrame>& plan)

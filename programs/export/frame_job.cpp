@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "common/content_hash.h"
-#include "png/png_encode.h"
-#include "png/png_rows.h"
+#include "codec/png_encode.h"
+#include "codec/png_rows.h"
 
 namespace {
 

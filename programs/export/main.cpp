@@ -2,13 +2,14 @@
 // losslessly and with its transparency, into a directory of its own.
 #include <string>
 
-#include "convert/sheet_store.h"
+#include "common/path_parts.h"
 #include "export/export_run.h"
 #include "export/options.h"
 #include "export/settings.h"
 #include "frontend/program_start.h"
 #include "frontend/thread_count.h"
 #include "platform/memory.h"
+#include "sheets/sheet_budget.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ namespace {
 // gets "-export", so that the directory never takes the container's own name.
 std::string DefaultOutput(const std::string& container)
 {
-    const size_t slash = container.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? container : container.substr(slash + 1);
+    const std::string base(LastPathPart(container));
     const size_t dot = base.find_last_of('.');
     if (dot == std::string::npos || dot == 0 || base == "..") {
         return (base.empty() || base == "." || base == ".." ? std::string("container") : base) + "-export";

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "container/extract.h"
 #include "container/mapped_container.h"
-#include "container/records.h"
-#include "convert/png_convert.h"
-#include "convert/sheet_store.h"
-#include "frames/assemble.h"
-#include "frames/index_table.h"
+#include "extractor/convert/png_convert.h"
+#include "extractor/convert/sheet_store.h"
+#include "extractor/extract/extract.h"
+#include "extractor/extract/record_list.h"
+#include "extractor/frames/assemble.h"
+#include "extractor/frames/index_phase.h"
 #include "frontend/program_start.h"
 #include "frontend/thread_count.h"
 #include "platform/file_ptr.h"
@@ -131,7 +131,8 @@ int RunExtractor(int argc, char** argv)
 
     // The container is opened first, so that no file this run deletes or
     // writes, from the tables below on, can be the container itself.
-    FilePtr container = OpenProtectedContainer(path);
+    ContainerInput container;
+    container.file = OpenProtectedContainer(path);
 
     // Option tables of an earlier run must not be taken for this container's.
     RemoveFile("-ANIMS.OPT");
@@ -140,24 +141,8 @@ int RunExtractor(int argc, char** argv)
 
     // The container is read from one mapping: the records, the directory and
     // every file's data.
-    MappedFile bytes;
-    if (!container || !MapFileForReading(path, &bytes)) {
-        std::fprintf(stderr, "Cannot open file %s\n", path);
-        return kFailedRun;
-    }
-    if (!CheckContainerMagic(SpanOf(bytes))) {
-        std::printf("Unknown file format\n");
-        return kFailedRun;
-    }
-
-    RecordTable records;
-    if (RunEnd end = ScanRecords(SpanOf(bytes), &records)) {
+    if (RunEnd end = ListContainerRecords(path, &container)) {
         return *end;
     }
-    if (!HasDirectoryRecord(records)) {
-        std::printf("Unknown file format: ID0002 was not found\n");
-        return kFailedRun;
-    }
-
-    return ExtractAndAssemble(bytes, records);
+    return ExtractAndAssemble(container.bytes, container.records);
 }

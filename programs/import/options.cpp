@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_parts.h"
+
 namespace {
 
 bool TakesValue(std::string_view arg)
@@ -59,8 +61,7 @@ Command ParseImportOptions(int argc, char** argv, ImportOptions* options, std::s
 
 std::string DefaultImportOutput(const std::string& container)
 {
-    const size_t slash = container.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? container : container.substr(slash + 1);
+    std::string base(LastPathPart(container));
     if (base.empty() || base == "." || base == "..") {
         base = "container";
     }

@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "codec/png_decode.h"
+#include "codec/png_rows.h"
 #include "frontend/problem_line.h"
 #include "platform/file_ptr.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "png/png_decode.h"
-#include "png/png_rows.h"
 #include "png2pnm/png2pnm.h"
 
 namespace {

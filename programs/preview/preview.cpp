@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "export_dir/paths.h"
+#include "codec/jpeg_codec.h"
+#include "common/path_parts.h"
 #include "platform/file_ptr.h"
-#include "platform/mapped_file.h"
 #include "platform/files.h"
-#include "platform/jpeg_codec.h"
+#include "platform/mapped_file.h"
 
 namespace {
 
@@ -153,10 +154,3 @@ bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector
     return true;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name)
-{
-    if (dir.empty() || dir.back() == '/') {
-        return dir + name;
-    }
-    return dir + "/" + name;
-}

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/path_parts.h"
 #include "frames/index_table.h"
 #include "page/page.h"
 
@@ -36,5 +37,3 @@ FrameNames LoadFrameNames(const std::string& dir);
 // False (after a line on standard error) when `dir` cannot be read.
 bool ScanAnimations(const std::string& dir, const FrameNames& names, std::vector<PageAnimation>* animations);
 
-// dir + "/" + name, without doubling a trailing slash.
-std::string JoinPath(const std::string& dir, const std::string& name);

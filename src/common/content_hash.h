@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
+
+#include "common/text_format.h"
 
 inline uint64_t ContentHash(const void* data, size_t size)
 {
@@ -28,7 +29,5 @@ struct ContentHasher {
 // Sixteen lower-case hexadecimal digits, as manifest.json writes a hash.
 inline std::string HashText(uint64_t hash)
 {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    return HexDigits(hash, 16);
 }

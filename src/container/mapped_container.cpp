@@ -4,34 +4,55 @@
 
 #include "platform/files.h"
 
+ContainerFault MapContainerRecords(const char* path, ContainerInput* input, const RecordVisit& visit,
+                                   int64_t* beyond)
+{
+    if (!input->file) {
+        return ContainerFault::kCannotOpen;
+    }
+    if (!MapFileForReading(path, &input->bytes)) {
+        return ContainerFault::kCannotRead;
+    }
+    const ByteSpan bytes = SpanOf(input->bytes);
+    if (!CheckContainerMagic(bytes)) {
+        return ContainerFault::kNotAContainer;
+    }
+    if (visit.started) {
+        visit.started();
+    }
+    const auto seen = visit.seen ? visit.seen : [](const RecordInfo&) {};
+    if (!ReadRecordTable(bytes, &input->records, seen, beyond)) {
+        return ContainerFault::kBeyondAddressable;
+    }
+    return HasDirectoryRecord(input->records) ? ContainerFault::kNone : ContainerFault::kNoDirectory;
+}
+
 bool OpenContainerInput(const std::string& path, ContainerInput* input, std::string* error)
 {
     // Protected as the extractor protects its container: no file the program
     // writes may replace it.
     input->file = OpenProtectedContainer(path.c_str());
-    if (!input->file) {
+    int64_t beyond = 0;
+    switch (MapContainerRecords(path.c_str(), input, RecordVisit{}, &beyond)) {
+    case ContainerFault::kNone:
+        break;
+    case ContainerFault::kCannotOpen:
         *error = "cannot open the container";
         return false;
-    }
-    if (!MapFileForReading(path.c_str(), &input->bytes)) {
+    case ContainerFault::kCannotRead:
         *error = "cannot read the container";
         return false;
-    }
-    const ByteSpan bytes = SpanOf(input->bytes);
-    if (!CheckContainerMagic(bytes)) {
+    case ContainerFault::kNotAContainer:
         *error = "not a container";
         return false;
-    }
-    int64_t beyond = 0;
-    if (!ReadRecordTable(bytes, &input->records, [](const RecordInfo&) {}, &beyond)) {
+    case ContainerFault::kBeyondAddressable:
         *error = "a record lies beyond the 2 GiB that a container can address";
         return false;
-    }
-    if (!HasDirectoryRecord(input->records)) {
+    case ContainerFault::kNoDirectory:
         *error = "the container has no directory record";
         return false;
     }
-    ReadDirectoryItems(bytes, input->records.slots[0].offset, &input->items, &input->declaredItems);
+    ReadDirectoryItems(SpanOf(input->bytes), input->records.slots[0].offset, &input->items, &input->declaredItems);
     return true;
 }
 

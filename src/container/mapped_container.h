@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,31 @@ struct ContainerInput {
     std::vector<DirectoryItem> items;
     int32_t declaredItems = 0;  // the directory's entry count, which may claim more than it holds
 };
+
+// What stops a container from being read, in the order of the checks.
+enum class ContainerFault {
+    kNone,
+    kCannotOpen,          // no protected file to read
+    kCannotRead,          // it cannot be mapped
+    kNotAContainer,       // its bytes do not begin with the magic
+    kBeyondAddressable,   // a record lies beyond what 32-bit positions address
+    kNoDirectory,         // no directory record
+};
+
+// The records as they are read: started() once the magic holds, before the
+// first record, then seen(record) for each in file order.  Either may be
+// empty.
+struct RecordVisit {
+    std::function<void()> started;
+    std::function<void(const RecordInfo&)> seen;
+};
+
+// Maps the container that input->file holds open as `path` and reads its
+// record table into input->records; the directory is not read.  For
+// kBeyondAddressable, *beyond is the position of the record header at fault
+// and the records before it are in the table.
+ContainerFault MapContainerRecords(const char* path, ContainerInput* input, const RecordVisit& visit,
+                                   int64_t* beyond);
 
 // False with one sentence in *error when the container cannot be read at all:
 // it cannot be opened, is not a container, reaches past what its positions

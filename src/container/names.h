@@ -1,14 +1,31 @@
 // Rules for names taken from a container or an option table.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
-// The file the converter writes each sheet's picture into; it stays after the
-// run.
-inline constexpr char kConverterOutputName[] = "$$tmp$$.$$$";
-// Every file a converter writes into begins so, the fresh ones of
-// conversions run ahead ("$$tmp$$.XXXXXX") included.
-inline constexpr std::string_view kConverterOutputStem{kConverterOutputName, 8};
+// True for '/' and '\\', the separators of a name as read.
+inline bool IsNameSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Calls visit(component) for every part of `name` between separators, empty
+// parts included; stops early, giving false, when visit returns false.
+template <typename Visit>
+bool ForEachNameComponent(std::string_view name, Visit visit)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || IsNameSeparator(name[i])) {
+            if (!visit(name.substr(start, i - start))) {
+                return false;
+            }
+            start = i + 1;
+        }
+    }
+    return true;
+}
 
 // True when writing to `name` stays inside the working directory: no leading
 // separator ('/' or '\\'), no drive prefix ("C:"), no ".." component, and
@@ -17,7 +34,3 @@ bool IsSafeOutputName(const char* name);
 
 // True when `name` is longer than 4 characters and ends in ".PNG", case ignored.
 bool IsPngName(const char* name);
-
-// True when `name` denotes the converter's executable in the working
-// directory ("png2pnm.exe" in any letter case, also behind "./" or ".\").
-bool IsConverterName(const char* name);

@@ -39,11 +39,6 @@ bool CheckContainerMagic(ByteSpan container);
 bool ReadRecordTable(ByteSpan container, RecordTable* table, const std::function<void(const RecordInfo&)>& seen,
                      int64_t* beyond);
 
-// Prints "Records list:" and one line per record, and fills *table.  Ends the
-// run only for a container that reaches past what its 32-bit positions can
-// address.
-RunEnd ScanRecords(ByteSpan container, RecordTable* table);
-
 // True when slot 0 holds a directory record.
 bool HasDirectoryRecord(const RecordTable& table);
 

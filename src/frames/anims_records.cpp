@@ -2,13 +2,13 @@
 
 #include <limits>
 
+#include "common/ascii_case.h"
+
 std::string FoldName(std::string_view name)
 {
     std::string folded(name);
     for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = ToUpperAscii(c);
     }
     return folded;
 }

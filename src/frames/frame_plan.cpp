@@ -5,8 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "codec/pixel_limits.h"
+#include "common/text_format.h"
 #include "frames/turn_needs.h"
-#include "raster/bitmap.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ bool PlanFrame(const FrameRecord& record, const NameIndex& names, int64_t maxPix
         return false;
     }
     if (!places->taken.emplace(frame->animation, frame->number).second) {
-        char place[32];
-        std::snprintf(place, sizeof place, "%08x/%08x", frame->animation, frame->number);
-        NoteProblem(problems, FrameItem(record.name), std::string("an earlier frame took its place ") + place);
+        NoteProblem(problems, FrameItem(record.name), "an earlier frame took its place " +
+                                                          HexDigits(frame->animation, 8) + "/" +
+                                                          HexDigits(frame->number, 8));
         return false;
     }
     return true;

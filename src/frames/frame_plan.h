@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "codec/sheet_decode.h"
 #include "common/problem.h"
-#include "convert/sheet_decode.h"
 #include "frames/image_records.h"
 #include "frames/index_table.h"
 

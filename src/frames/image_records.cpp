@@ -1,7 +1,7 @@
 #include "frames/image_records.h"
 
+#include "codec/pixel_limits.h"
 #include "common/le.h"
-#include "raster/bitmap.h"
 
 namespace {
 

@@ -23,15 +23,3 @@ using IndexTable = std::vector<IndexEntry>;
 // entry) leaves *table with every entry read before the fault and *fault
 // naming it; false then.
 bool ResolveIndexTable(TableBytes index, TableBytes anims, IndexTable* table, TableFault* fault);
-
-// Prints "Malformed %s file: %s\n" on standard output and gives the failed
-// run's status: a malformed option table ends the run.
-RunEnd ReportTableFault(const TableFault& fault);
-
-// The phase over the two tables' bytes: resolves them into *table, printing
-// every index name as read; a malformed table ends the run with one line
-// naming the file.
-RunEnd ReadIndexTable(TableBytes index, TableBytes anims, IndexTable* table);
-
-// ReadIndexTable on "-INDEX.OPT" and "-ANIMS.OPT" in the working directory.
-RunEnd LoadIndexTable(IndexTable* table);

@@ -5,8 +5,6 @@
 
 namespace {
 
-static_assert(sizeof(FPixel) == 4, "a raster's pixels are copied as 4-byte units");
-
 // The half-open range [*first, *last) of offsets within 0..length of the
 // piece that land inside both the destination of `destSize` and the source
 // of `sourceSize`.  64-bit throughout: no sum of two 32-bit fields overflows.
@@ -44,15 +42,5 @@ void CopyPieceRect(const PieceRect& rect, const unsigned char* sheet, int64_t sh
         const unsigned char* from = sheet + ((rect.sourceY + r) * sheetWidth + rect.sourceX) * 4;
         unsigned char* to = frame + ((rect.destY + r) * frameWidth + rect.destX) * 4;
         std::memcpy(to, from, bytes);
-    }
-}
-
-void CopyPiece(const FBitmap& sheet, FBitmap* frame, const Piece& piece)
-{
-    PieceRect rect{};
-    if (sheet.pixels && frame->pixels &&
-        ClipPiece(piece, frame->width, frame->height, sheet.width, sheet.height, &rect)) {
-        CopyPieceRect(rect, reinterpret_cast<const unsigned char*>(sheet.pixels.get()), sheet.width,
-                      reinterpret_cast<unsigned char*>(frame->pixels.get()), frame->width);
     }
 }

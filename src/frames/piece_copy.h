@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "raster/bitmap.h"
-
 // One piece record of "-IMAGES.OPT", in file order.
 struct Piece {
     int32_t destX = 0;
@@ -32,9 +30,3 @@ bool ClipPiece(const Piece& piece, int64_t frameWidth, int64_t frameHeight, int6
 // are `sheetWidth` and `frameWidth` pixels long, each pixel whole.
 void CopyPieceRect(const PieceRect& rect, const unsigned char* sheet, int64_t sheetWidth, unsigned char* frame,
                    int64_t frameWidth);
-
-// Pixel (destX + c, destY + r) of the frame becomes pixel (sourceX + c,
-// sourceY + r) of the sheet, for 0 <= c < width and 0 <= r < height, each
-// pixel copied whole.  Only the part of the piece that lies within both
-// rasters is copied; a piece of width or height 0 or less copies nothing.
-void CopyPiece(const FBitmap& sheet, FBitmap* frame, const Piece& piece);

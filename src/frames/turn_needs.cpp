@@ -1,7 +1,7 @@
 #include "frames/turn_needs.h"
 
+#include "codec/pixel_limits.h"
 #include "container/names.h"
-#include "raster/bitmap.h"
 
 NameIndex IndexNames(const IndexTable& table)
 {

@@ -18,7 +18,7 @@ using NameIndex = std::unordered_map<std::string_view, const IndexEntry*>;
 NameIndex IndexNames(const IndexTable& table);
 
 // The record's checks, in the order its turn tells their failures once its
-// sheet is held.
+// sheet is the current one.
 enum class TurnCheck {
     kPasses,
     kMalformed,   // the record is malformed after its name

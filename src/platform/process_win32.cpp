@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/text_format.h"
 #include "platform/native_files.h"
 
 namespace {
@@ -68,9 +69,7 @@ std::string SystemMessage(DWORD error)
         message.pop_back();
     }
     if (message.empty()) {
-        char number[32];
-        std::snprintf(number, sizeof number, "error %lu", static_cast<unsigned long>(error));
-        message = number;
+        message = "error " + DecimalDigits(error);
     }
     return message;
 }
@@ -98,11 +97,9 @@ ProgramOutcome WaitForProcess(HANDLE process)
     // Status codes from 0xC0000000 up are the exceptions that ended it (an
     // access violation is 0xC0000005), the counterpart of a signal.
     if (status >= 0xC0000000u) {
-        char text[64];
-        std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(status));
         outcome.end = ProgramEnd::kKilled;
         outcome.code = static_cast<int>(status);
-        outcome.reason = text;
+        outcome.reason = "exception 0x" + HexDigits(status, 8, LetterCase::kUpper);
         return outcome;
     }
     outcome.end = ProgramEnd::kExited;
@@ -120,7 +117,7 @@ ProgramOutcome RunProgramAndWait(const char* path, const std::vector<std::string
     std::fflush(nullptr);
 
     // With the program file given, CreateProcess does not search for it: a
-    // name with a directory part ("./png2pnm.exe") means that directory only.
+    // name with a directory part ("./tool.exe") means that directory only.
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

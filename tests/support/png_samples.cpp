@@ -3,7 +3,8 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <csetjmp>
+
+#include "writer/png_writer.h"
 
 namespace {
 
@@ -50,49 +51,25 @@ std::vector<Bytes> PackRows(const SourcePicture& picture)
     return rows;
 }
 
-void AppendToBytes(png_structp png, png_bytep data, size_t length)
+// The transparent colour as tRNS stores it: a grey sample, or red, green and
+// blue, each 16 bits, most significant byte first; palette alphas for a
+// palette picture.
+Bytes TransparencyChunk(const SourcePicture& picture)
 {
-    Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
-struct PngWriteStructs {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-};
-
-// libpng reports errors by longjmp: nothing with a destructor lives here.
-bool WritePngBytes(const PngWriteStructs& structs, Bytes* out, const SourcePicture& picture, png_bytepp rows,
-                   int filters)
-{
-    png_structp png = structs.png;
-    png_infop info = structs.info;
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
+    if (picture.shape.colorType == PNG_COLOR_TYPE_PALETTE) {
+        return Bytes(picture.paletteAlpha.begin(), picture.paletteAlpha.end());
     }
-    const PngCase& shape = picture.shape;
-    png_set_write_fn(png, out, AppendToBytes, FlushNothing);
-    png_set_IHDR(png, info, shape.width, shape.height, shape.bitDepth, shape.colorType,
-                 shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (filters != 0) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    const png_color_16& colour = picture.transparentColor;
+    std::vector<png_uint_16> samples = {colour.red, colour.green, colour.blue};
+    if (picture.shape.colorType == PNG_COLOR_TYPE_GRAY) {
+        samples = {colour.gray};
     }
-    if (!picture.palette.empty()) {
-        png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+    Bytes trns;
+    for (png_uint_16 sample : samples) {
+        trns.push_back(static_cast<unsigned char>(sample >> 8));
+        trns.push_back(static_cast<unsigned char>(sample & 0xff));
     }
-    if (shape.transparency) {
-        png_color_16 color = picture.transparentColor;
-        png_set_tRNS(png, info, picture.paletteAlpha.empty() ? nullptr : picture.paletteAlpha.data(),
-                     static_cast<int>(picture.paletteAlpha.size()), &color);
-    }
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    return true;
+    return trns;
 }
 
 }  // namespace
@@ -153,21 +130,24 @@ SourcePicture MakePicture(const PngCase& shape)
 
 Bytes EncodePng(const SourcePicture& picture, int filters)
 {
-    std::vector<Bytes> rows = PackRows(picture);
-    std::vector<png_bytep> rowPointers;
-    for (Bytes& row : rows) {
-        rowPointers.push_back(row.data());
+    const PngCase& shape = picture.shape;
+    PngLayout layout;
+    layout.width = static_cast<int>(shape.width);
+    layout.height = static_cast<int>(shape.height);
+    layout.colourType = shape.colorType;
+    layout.bitDepth = shape.bitDepth;
+    layout.interlaced = shape.interlaced;
+    layout.filters = filters;
+    for (const png_color& entry : picture.palette) {
+        layout.palette.insert(layout.palette.end(), {entry.red, entry.green, entry.blue});
     }
-    PngWriteStructs structs;
-    structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (structs.png) {
-        structs.info = png_create_info_struct(structs.png);
+    if (shape.transparency) {
+        layout.trns = TransparencyChunk(picture);
     }
-    Bytes png;
-    if (!structs.info || !WritePngBytes(structs, &png, picture, rowPointers.data(), filters)) {
-        png.clear();
+    for (const Bytes& row : PackRows(picture)) {
+        layout.rows.insert(layout.rows.end(), row.begin(), row.end());
     }
-    return png;
+    return PngFromLayout(layout);
 }
 
 Bytes ExpectedRgba(const SourcePicture& picture)

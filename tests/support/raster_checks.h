@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "raster/bitmap.h"
+#include "extractor/raster/bitmap.h"
 
 // Loads the file `path` with `load` (such as &FBitmap::LoadBmp) into an image
 // that already holds a picture, expects the load to fail and the image to

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/jpeg_steps.h"
+#include "extractor/convert/jpeg_steps.h"
 
 BlockRgb BlockColour(uint32_t sheet, int bx, int by)
 {

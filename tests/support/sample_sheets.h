@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/bitmap.h"
+#include "extractor/raster/bitmap.h"
 
 struct BlockRgb {
     uint8_t red = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "aseprite/ase_file.h"
+#include "codec/zlib_deflate.h"
 #include "common/le.h"
-#include "png/zlib_deflate.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/png_decode.h"
 #include "export/encode/gif_palette.h"
-#include "png/png_decode.h"
 
 // Largest canvas a GIF file can state, and the most pixels one animation's
 // frames may hold together while its palette is made.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "convert/sheet_cache.h"
-#include "convert/sheet_decode.h"
+#include "codec/sheet_decode.h"
 #include "export/input/container_input.h"
+#include "sheets/sheet_cache.h"
 
 struct RecordSheets {
     // Every frame reaches its sheet through the cache: the newest sheet stays

@@ -4,16 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/path_parts.h"
 #include "container/names.h"
 
 namespace {
 
-// The directory part of a '/'- or '\\'-separated path.
-std::string ParentOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -50,7 +45,7 @@ void WriteEntries(ExportContext* context)
             relative = EntryFile(name);
         }
         std::string error;
-        if (!EnsureDirectory(&context->dir, ParentOf(relative))) {
+        if (!EnsureDirectory(&context->dir, std::string(ParentPath(relative)))) {
             AddProblem(&context->problems, what, "cannot make the directory for " + relative);
             continue;
         }

@@ -5,7 +5,7 @@
 
 #include "aseprite/ase_pixels.h"
 #include "aseprite/ase_reader.h"
-#include "raster/bitmap.h"
+#include "codec/pixel_limits.h"
 
 namespace {
 

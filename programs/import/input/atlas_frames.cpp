@@ -6,7 +6,7 @@
 
 #include "export_dir/atlas_json.h"
 #include "export_dir/latin1.h"
-#include "png/png_decode.h"
+#include "codec/png_decode.h"
 
 namespace {
 

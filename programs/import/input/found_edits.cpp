@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec/png_decode.h"
 #include "common/content_hash.h"
 #include "container/names.h"
 #include "export_dir/paths.h"
@@ -12,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/job_window.h"
 #include "platform/raw_file.h"
-#include "png/png_decode.h"
 
 namespace {
 

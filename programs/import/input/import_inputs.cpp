@@ -9,7 +9,7 @@
 #include "frontend/problem_line.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "raster/bitmap.h"
+#include "codec/pixel_limits.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "png/png_rewrite.h"
+#include "codec/png_rewrite.h"
 
 namespace {
 

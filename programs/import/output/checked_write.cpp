@@ -1,5 +1,6 @@
 #include "import/output/checked_write.h"
 
+#include "common/path_parts.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -7,14 +8,12 @@ namespace {
 
 std::string Directory(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+    return LastSeparator(path) == std::string::npos ? std::string(".") : std::string(ParentPath(path));
 }
 
 std::string BaseName(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(LastPathPart(path));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/png_decode.h"
 #include "common/content_hash.h"
 #include "common/le.h"
 #include "container/records.h"
@@ -10,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/job_window.h"
 #include "platform/mapped_file.h"
-#include "png/png_decode.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "codec/png_decode.h"
 #include "common/content_hash.h"
 #include "export_dir/paths.h"
-#include "png/png_decode.h"
 
 namespace {
 

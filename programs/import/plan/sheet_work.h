@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/png_rewrite.h"
 #include "import/import_input.h"
 #include "import/plan/edits.h"
-#include "png/png_rewrite.h"
 
 struct SheetOutcome {
     std::vector<Problem> problems;

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "raster/bitmap.h"
+#include "extractor/raster/bitmap.h"
 #include "support/extraction_listing.h"
 #include "support/sample_sheets.h"
 #include "support/tool_runner.h"

@@ -155,23 +155,20 @@ HostileCase OnFiles(const std::string& what, const std::vector<ContainerFile>& f
     return {what, BuildContainer(files), ExtractionListing(files) + tail, err, status, left};
 }
 
-// The named cases for a run in `top`'s "work": names that lead out of the
-// working directory lead into `top`.
-std::vector<HostileCase> HostileCases(const TempDir& top)
+// Directory entries the run refuses or cannot find, for a run in `top`'s
+// "work".
+void AddEntryCases(const TempDir& top, std::vector<HostileCase>* cases)
 {
-    std::vector<HostileCase> cases;
-    cases.push_back(OnFiles("the sound container", SoundFiles(), kFramesAB + kSummary, "", 0, kComplete));
-
     // Directory entries, the last one refused: the run stops there.
     for (const std::string& name : RefusedNames(top)) {
-        cases.push_back(OnFiles("an entry named " + name, SoundFiles({}, name), "", "Cannot create file " + name + "\n",
+        cases->push_back(OnFiles("an entry named " + name, SoundFiles({}, name), "", "Cannot create file " + name + "\n",
                                 1, kFailedAtTheLastEntry));
     }
     // A name that fills its whole field, without a NUL: shown cut to 255
     // bytes, and refused.
     const std::string longName(256, 'x');
     const std::string shownName = longName.substr(0, 255);
-    cases.push_back({"an entry name of 256 bytes", BuildContainer(SoundFiles({}, longName)),
+    cases->push_back({"an entry name of 256 bytes", BuildContainer(SoundFiles({}, longName)),
                      ExtractionListing(SoundFiles({}, shownName)), "Cannot create file " + shownName + "\n", 1,
                      kFailedAtTheLastEntry});
 
@@ -179,14 +176,19 @@ std::vector<HostileCase> HostileCases(const TempDir& top)
     Bytes lostRecord = ContainerHeader();
     AppendRecord(&lostRecord, 2, DirectoryData({{"t.txt", 0x10}, {"lost.txt", 0x99}, {"never.txt", 0x10}}));
     AppendRecord(&lostRecord, 0x10, BytesOf("hello\n"));
-    cases.push_back({"an entry of no record", lostRecord,
+    cases->push_back({"an entry of no record", lostRecord,
                      RecordsListing({{2, 4 + 3 * 260}, {0x10, 6}}) +
                          "Files list:\n"
                          "ID: 0x00000010 Name: t.txt\n"
                          "ID: 0x00000099 Name: lost.txt\n"
                          "Cannot find record for the file lost.txt\n",
                      "", 1, {"a/", "c.bin", "png2pnm.exe", "t.txt"}});
+}
 
+// Frames whose names lead out of `top`'s "work", or that the tables cannot
+// place or hold.
+void AddFrameCases(const TempDir& top, std::vector<HostileCase>* cases)
+{
     // Frames whose names lead out of the working directory, each in the
     // index table: the frame before them is stored, they are refused.
     std::vector<std::string> refusedFrames = {"..", "a\\..\\..\\x"};
@@ -196,7 +198,7 @@ std::vector<HostileCase> HostileCases(const TempDir& top)
     for (const std::string& name : refusedFrames) {
         const Tables tables{IndexOpt({{0x10, "a"}, {0x10, name}}), AnimsOpt({{"a", name}}),
                             ImagesOpt({{kFrameA, FrameRecord{name, 16, 16, {}}}})};
-        cases.push_back(OnFiles("a frame named " + name, SoundFiles(tables),
+        cases->push_back(OnFiles("a frame named " + name, SoundFiles(tables),
                                 "a\n" + name + "\nConverting frame: a\nConverting frame: " + name + "\n",
                                 "Cannot create file " + name + "\n", 1, kFailedAtFrameB));
     }
@@ -210,38 +212,53 @@ std::vector<HostileCase> HostileCases(const TempDir& top)
         {"a frame of height 65501", FrameRecord{"b", 16, 65501, {}}},
     };
     for (const auto& [what, frame] : unplaced) {
-        cases.push_back(OnFiles(what, SoundFiles({.images = ImagesOpt({{kFrameA, frame}})}), kFramesAB + sideOutside,
+        cases->push_back(OnFiles(what, SoundFiles({.images = ImagesOpt({{kFrameA, frame}})}), kFramesAB + sideOutside,
                                 "", 1, kFailedAtFrameB));
     }
-    cases.push_back(OnFiles("a frame no index entry names",
+    cases->push_back(OnFiles("a frame no index entry names",
                             SoundFiles({.images = ImagesOpt({{kFrameA, FrameRecord{"nobody", 16, 16, {}}}})}),
                             "a\nb\nConverting frame: a\nConverting frame: nobody\n"
                             "Cannot find record for frame nobody\n",
                             "", 1, kFailedAtFrameB));
-    cases.push_back(OnFiles("-IMAGES.OPT cut inside a frame record", SoundFiles({.images = cutImages}),
+    cases->push_back(OnFiles("-IMAGES.OPT cut inside a frame record", SoundFiles({.images = cutImages}),
                             kFramesAB + "Malformed -IMAGES.OPT file: the file ends inside a frame record\n", "", 1,
                             kFailedAtFrameB));
     // Pieces outside both pictures copy nothing, and the run goes on.
     const FrameRecord outside{"b", 16, 16, {{100, 100, 100, 100, 16, 16}, {-50, -50, -50, -50, 16, 16}}};
-    cases.push_back(OnFiles("pieces outside both pictures", SoundFiles({.images = ImagesOpt({{kFrameA, outside}})}),
+    cases->push_back(OnFiles("pieces outside both pictures", SoundFiles({.images = ImagesOpt({{kFrameA, outside}})}),
                             kFramesAB + kSummary, "", 0, kComplete));
+}
 
-    // Names of 256 bytes without a NUL, in each table.
+// Names of 256 bytes without a NUL, in each table.
+void AddTableNameCases(std::vector<HostileCase>* cases)
+{
+    const std::string longName(256, 'x');
     const std::string tooLong = "a name longer than 255 bytes\n";
-    cases.push_back(OnFiles("an -INDEX.OPT name of 256 bytes",
+    cases->push_back(OnFiles("an -INDEX.OPT name of 256 bytes",
                             SoundFiles({.index = IndexOpt({{0x10, "a"}, {0x10, longName}})}),
                             "a\nMalformed -INDEX.OPT file: " + tooLong, "", 1, kFailedInTheTables));
-    cases.push_back(OnFiles("an -ANIMS.OPT name of 256 bytes",
+    cases->push_back(OnFiles("an -ANIMS.OPT name of 256 bytes",
                             SoundFiles({.anims = AnimsOpt({{longName}, {"a", "b"}})}),
                             "a\nMalformed -ANIMS.OPT file: " + tooLong, "", 1, kFailedInTheTables));
     // Past the last name looked up, no scan reaches it.
-    cases.push_back(OnFiles("an -ANIMS.OPT name of 256 bytes after every name looked up",
+    cases->push_back(OnFiles("an -ANIMS.OPT name of 256 bytes after every name looked up",
                             SoundFiles({.anims = AnimsOpt({{"a", "b"}, {longName}})}), kFramesAB + kSummary, "", 0,
                             kComplete));
-    cases.push_back(OnFiles("an -IMAGES.OPT name of 256 bytes",
+    cases->push_back(OnFiles("an -IMAGES.OPT name of 256 bytes",
                             SoundFiles({.images = ImagesOpt({{kFrameA, FrameRecord{longName, 16, 16, {}}}})}),
                             "a\nb\nConverting frame: a\nMalformed -IMAGES.OPT file: " + tooLong, "", 1,
                             kFailedAtFrameB));
+}
+
+// The named cases for a run in `top`'s "work": names that lead out of the
+// working directory lead into `top`.
+std::vector<HostileCase> HostileCases(const TempDir& top)
+{
+    std::vector<HostileCase> cases;
+    cases.push_back(OnFiles("the sound container", SoundFiles(), kFramesAB + kSummary, "", 0, kComplete));
+    AddEntryCases(top, &cases);
+    AddFrameCases(top, &cases);
+    AddTableNameCases(&cases);
     return cases;
 }
 

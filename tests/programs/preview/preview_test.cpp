@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/jpeg_codec.h"
 #include "platform/file_ptr.h"
-#include "platform/jpeg_codec.h"
 #include "support/tool_runner.h"
 #include "writer/option_tables.h"
 

@@ -21,36 +21,45 @@ constexpr char kOldName[] = "old.dat";
 
 Sandbox g_sandbox;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// The old container beside the working directory, the new one inside it as
+// new.dat, with *length the old one's length; false for an input too short
+// to say it.
+bool PutContainers(const uint8_t* data, size_t size, size_t* length)
 {
-    g_sandbox = MakeSandbox("diff-fuzz");
-    return 0;
+    if (size < 4) {
+        return false;
+    }
+    *length = std::min<size_t>(ReadLe32(data), size - 4);
+    PutBesideWork(g_sandbox, kOldName, data + 4, *length);
+    EnterWork(g_sandbox);
+    if (FILE* file = std::fopen("new.dat", "wb")) {
+        std::fwrite(data + 4 + *length, 1, size - 4 - *length, file);
+        std::fclose(file);
+    }
+    return true;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4) {
+    size_t length = 0;
+    if (!PutContainers(data, size, &length)) {
         return 0;
-    }
-    const size_t length = std::min<size_t>(ReadLe32(data), size - 4);
-    PutBesideWork(g_sandbox, kOldName, data + 4, length);
-    EnterWork(g_sandbox);
-    if (FILE* file = std::fopen("new.dat", "wb")) {
-        std::fwrite(data + 4 + length, 1, size - 4 - length, file);
-        std::fclose(file);
     }
     DiffOptions options;
     options.oldPath = "../" + std::string(kOldName);
     options.newPath = "new.dat";
-    if (size % 2 == 1) {
-        options.pageDir = "page";
-    } else {
-        options.json = true;
-    }
+    options.json = size % 2 == 0;
+    options.pageDir = options.json ? "" : "page";
     RunDiff(options, nullptr);
     ListForTextconv(options.oldPath, nullptr);
     LeaveWork(g_sandbox, kOldName, data + 4, length);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_sandbox = MakeSandbox("diff-fuzz");
     return 0;
 }

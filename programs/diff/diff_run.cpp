@@ -73,8 +73,9 @@ void ComparePictures(const DiffSide& before, const DiffSide& after, bool keepPic
     const FrameMatch match = MatchFrames(before, after);
     std::vector<FramePair> needed;
     std::vector<size_t> neededAt;
+    SheetBytesMemo memo{before, after, {}};
     for (size_t i = 0; i < match.pairs.size(); ++i) {
-        if (!SameWithoutPixels(before, after, match.pairs[i])) {
+        if (!SameWithoutPixels(&memo, match.pairs[i])) {
             needed.push_back(match.pairs[i]);
             neededAt.push_back(i);
         }
@@ -114,11 +115,12 @@ int RunDiff(const DiffOptions& options, WorkerPool* pool)
     DiffSide before;
     DiffSide after;
     std::string error;
-    if (!OpenDiffSide(options.oldPath, &before, &error) || !OpenDiffSide(options.newPath, &after, &error)) {
-        std::fprintf(stderr, "morvane-diff: %s: %s\n", (before.path == options.oldPath && !after.path.empty()
-                                                              ? options.newPath : options.oldPath).c_str(),
-                     error.c_str());
-        return 2;
+    for (DiffSide* side : {&before, &after}) {
+        const std::string& path = side == &before ? options.oldPath : options.newPath;
+        if (!OpenDiffSide(path, side, &error)) {
+            std::fprintf(stderr, "morvane-diff: %s: %s\n", path.c_str(), error.c_str());
+            return 2;
+        }
     }
     ChangeList list;
     CompareRecords(before, after, &list);

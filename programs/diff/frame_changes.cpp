@@ -32,28 +32,27 @@ std::string SizeText(const FrameRecord& record)
     return std::to_string(record.width) + "x" + std::to_string(record.height);
 }
 
+// How many frames each animation number holds.
+std::map<uint32_t, size_t> FramesPerAnimation(const DiffSide& side)
+{
+    std::map<uint32_t, size_t> counts;
+    for (const PlannedFrame& frame : side.frames) {
+        ++counts[frame.animation];
+    }
+    return counts;
+}
+
 void AddAnimationLines(const DiffSide& before, const DiffSide& after, Lines* lines)
 {
-    std::map<uint32_t, size_t> oldCounts;
-    std::map<uint32_t, size_t> newCounts;
-    for (const PlannedFrame& frame : before.frames) {
-        ++oldCounts[frame.animation];
-    }
-    for (const PlannedFrame& frame : after.frames) {
-        ++newCounts[frame.animation];
-    }
-    for (const auto& [animation, count] : oldCounts) {
-        if (newCounts.count(animation) == 0) {
-            Change change = MakeChange("animation-removed");
-            change.data["animation"] = Hex8(animation);
-            change.data["frames"] = count;
-            change.text = Hex8(animation) + ": " + std::to_string(count) + " frames";
-            Put(lines, animation, -1, std::move(change));
-        }
-    }
-    for (const auto& [animation, count] : newCounts) {
-        if (oldCounts.count(animation) == 0) {
-            Change change = MakeChange("animation-added");
+    const std::map<uint32_t, size_t> oldCounts = FramesPerAnimation(before);
+    const std::map<uint32_t, size_t> newCounts = FramesPerAnimation(after);
+    for (const auto* counts : {&oldCounts, &newCounts}) {
+        const auto& others = counts == &oldCounts ? newCounts : oldCounts;
+        for (const auto& [animation, count] : *counts) {
+            if (others.count(animation) != 0) {
+                continue;
+            }
+            Change change = MakeChange(counts == &oldCounts ? "animation-removed" : "animation-added");
             change.data["animation"] = Hex8(animation);
             change.data["frames"] = count;
             change.text = Hex8(animation) + ": " + std::to_string(count) + " frames";

@@ -13,18 +13,22 @@ FrameMatch MatchFrames(const DiffSide& before, const DiffSide& after)
         byName[frame.record.name].push_back(&frame);
     }
     std::vector<const PlannedFrame*> oldOf(after.frames.size(), nullptr);
-    std::map<const PlannedFrame*, bool> taken;
+    std::vector<char> taken(before.frames.size(), 0);
+    auto take = [&before, &taken](const PlannedFrame* frame) { taken[static_cast<size_t>(frame - before.frames.data())] = 1; };
+    auto isTaken = [&before, &taken](const PlannedFrame& frame) {
+        return taken[static_cast<size_t>(&frame - before.frames.data())] != 0;
+    };
     for (size_t i = 0; i < after.frames.size(); ++i) {
         auto found = byName.find(after.frames[i].record.name);
         if (found != byName.end() && !found->second.empty()) {
             oldOf[i] = found->second.front();
             found->second.pop_front();
-            taken[oldOf[i]] = true;
+            take(oldOf[i]);
         }
     }
     std::map<std::pair<uint32_t, uint32_t>, const PlannedFrame*> byPlace;
     for (const PlannedFrame& frame : before.frames) {
-        if (taken.count(&frame) == 0) {
+        if (!isTaken(frame)) {
             byPlace.emplace(std::make_pair(frame.animation, frame.number), &frame);
         }
     }
@@ -35,7 +39,7 @@ FrameMatch MatchFrames(const DiffSide& before, const DiffSide& after)
             const auto found = byPlace.find({frame.animation, frame.number});
             if (found != byPlace.end()) {
                 oldOf[i] = found->second;
-                taken[found->second] = true;
+                take(found->second);
                 byPlace.erase(found);
             }
         }
@@ -46,7 +50,7 @@ FrameMatch MatchFrames(const DiffSide& before, const DiffSide& after)
         }
     }
     for (const PlannedFrame& frame : before.frames) {
-        if (taken.count(&frame) == 0) {
+        if (!isTaken(frame)) {
             match.removed.push_back(&frame);
         }
     }

@@ -5,32 +5,44 @@
 
 namespace {
 
+// The page's directory: -o or --output.
+bool IsPageOption(std::string_view arg)
+{
+    return arg == "-o" || arg == "--output";
+}
+
 bool TakesValue(std::string_view arg)
 {
-    return arg == "-o" || arg == "--output" || arg == "-j";
+    return IsPageOption(arg) || arg == "-j";
 }
 
 bool TakeValue(std::string_view arg, std::string_view value, DiffOptions* options, std::string* error)
 {
-    if (arg == "-j") {
+    if (!IsPageOption(arg)) {
         return TakeThreadCount(value, &options->threads, error);
     }
-    if (value.empty()) {
-        *error = "the page directory is an empty name";
-        return false;
-    }
     options->pageDir = value;
-    return true;
+    *error = value.empty() ? "the page directory is an empty name" : "";
+    return !value.empty();
 }
 
-constexpr FlagOption<DiffOptions> kFlags[] = {
-    {"--textconv", &DiffOptions::textconv},
-    {"--json", &DiffOptions::json},
-};
+constexpr FlagOption<DiffOptions> kFlags[] = {{"--textconv", &DiffOptions::textconv}, {"--json", &DiffOptions::json}};
 
-bool TakeSwitch(std::string_view arg, DiffOptions* options)
+// The names the command line gives: one container with --textconv, two
+// without.
+bool TakeNames(const std::vector<std::string>& names, DiffOptions* options, std::string* error)
 {
-    return SetFlag<DiffOptions>(kFlags, arg, options);
+    if (names.size() != (options->textconv ? 1U : 2U)) {
+        *error = options->textconv ? "--textconv takes one container" : "it takes two containers, OLD and NEW";
+        return false;
+    }
+    if (options->textconv && (options->json || !options->pageDir.empty())) {
+        *error = "--textconv takes neither --json nor -o";
+        return false;
+    }
+    options->oldPath = names[0];
+    options->newPath = options->textconv ? std::string() : names[1];
+    return true;
 }
 
 }  // namespace
@@ -38,24 +50,15 @@ bool TakeSwitch(std::string_view arg, DiffOptions* options)
 Command ParseDiffOptions(int argc, char** argv, DiffOptions* options, std::string* error)
 {
     *options = DiffOptions{};
+    const OptionHandlers handlers{
+        TakesValue,
+        [options](std::string_view arg, std::string_view value, std::string* why) {
+            return TakeValue(arg, value, options, why);
+        },
+        [options](std::string_view arg) { return SetFlag<DiffOptions>(kFlags, arg, options); }};
     std::vector<std::string> names;
-    const Command command =
-        ScanCommandLine(argc, argv, OptionSyntax<DiffOptions>{TakesValue, TakeValue, TakeSwitch}, options, &names, error);
-    if (command != Command::kRun) {
-        return command;
-    }
-    const size_t wanted = options->textconv ? 1 : 2;
-    if (names.size() != wanted) {
-        *error = options->textconv ? "--textconv takes one container" : "it takes two containers, OLD and NEW";
-        return Command::kWrong;
-    }
-    if (options->textconv && (options->json || !options->pageDir.empty())) {
-        *error = "--textconv takes neither --json nor -o";
-        return Command::kWrong;
-    }
-    options->oldPath = names[0];
-    options->newPath = options->textconv ? std::string() : names[1];
-    return Command::kRun;
+    const Command command = ScanArguments(argc, argv, handlers, &names, error);
+    return command != Command::kRun || TakeNames(names, options, error) ? command : Command::kWrong;
 }
 
 const char* DiffHelpText()

@@ -158,16 +158,20 @@ std::vector<Group> GroupPairs(const std::vector<FramePair>& pairs, const std::ve
 
 }  // namespace
 
-bool SameWithoutPixels(const DiffSide& before, const DiffSide& after, const FramePair& pair)
+bool SameWithoutPixels(SheetBytesMemo* memo, const FramePair& pair)
 {
-    const uint32_t oldId = pair.before->sheetId;
-    const uint32_t newId = pair.after->sheetId;
     if (!SamePieces(pair.before->record, pair.after->record)) {
         return false;
     }
-    const bool oldNone = oldId == 0 || !HasRecord(before, oldId);
-    const bool newNone = newId == 0 || !HasRecord(after, newId);
-    return (oldNone && newNone) || SameRecordBytes(before, oldId, after, newId);
+    const uint32_t oldId = pair.before->sheetId;
+    const uint32_t newId = pair.after->sheetId;
+    const auto [known, fresh] = memo->same.emplace(std::make_pair(oldId, newId), false);
+    if (fresh) {
+        const bool oldNone = oldId == 0 || !HasRecord(memo->before, oldId);
+        const bool newNone = newId == 0 || !HasRecord(memo->after, newId);
+        known->second = (oldNone && newNone) || SameRecordBytes(memo->before, oldId, memo->after, newId);
+    }
+    return known->second;
 }
 
 PixelResults ComparePixelsOf(const DiffSide& before, const DiffSide& after, const std::vector<FramePair>& pairs,

@@ -69,14 +69,14 @@ void AddRecordChange(const char* kind, uint32_t id, const DiffSide* before, cons
 void CompareRecords(const DiffSide& before, const DiffSide& after, ChangeList* list)
 {
     for (const uint32_t id : RecordIds(before)) {
-        if (!HasRecord(after, id) || id == kDirectoryRecordId) {
+        if (!HasRecord(after, id)) {
             AddRecordChange("record-removed", id, &before, nullptr, list);
         } else if (!SameRecordBytes(before, id, after, id)) {
             AddRecordChange("record-changed", id, &before, &after, list);
         }
     }
     for (const uint32_t id : RecordIds(after)) {
-        if (!HasRecord(before, id) || id == kDirectoryRecordId) {
+        if (!HasRecord(before, id)) {
             AddRecordChange("record-added", id, nullptr, &after, list);
         }
     }
@@ -98,25 +98,30 @@ void AddFileChange(const char* kind, const std::string& name, const std::string&
     AddChange(list, std::move(change));
 }
 
-// The names of a side that the other lacks, in directory order, each once.
-std::vector<std::string> OnlyIn(const DiffSide& side, const DiffSide& other)
+// The names of a side's directory, each once, in the order of their first
+// entries.
+std::vector<std::string> NamesInOrder(const DiffSide& side)
 {
     std::vector<std::string> names;
+    std::unordered_map<std::string, bool> seen;
     for (const DirectoryItem& item : side.input.items) {
-        const auto last = side.files.find(item.entry.name);
-        if (other.files.count(item.entry.name) == 0 && last->second == item.entry.id &&
-            (names.empty() || names.back() != item.entry.name)) {
+        if (seen.emplace(item.entry.name, true).second) {
             names.push_back(item.entry.name);
         }
     }
-    std::vector<std::string> once;
-    std::unordered_map<std::string, bool> seen;
-    for (std::string& name : names) {
-        if (seen.emplace(name, true).second) {
-            once.push_back(std::move(name));
+    return names;
+}
+
+// The names of a side that the other lacks, in directory order.
+std::vector<std::string> OnlyIn(const DiffSide& side, const DiffSide& other)
+{
+    std::vector<std::string> names;
+    for (std::string& name : NamesInOrder(side)) {
+        if (other.files.count(name) == 0) {
+            names.push_back(std::move(name));
         }
     }
-    return once;
+    return names;
 }
 
 }  // namespace
@@ -137,11 +142,8 @@ void CompareFiles(const DiffSide& before, const DiffSide& after, ChangeList* lis
             gone.erase(found);
         }
     }
-    for (const DirectoryItem& item : before.input.items) {
-        const std::string& name = item.entry.name;
-        if (before.files.at(name) != item.entry.id) {
-            continue;
-        }
+    for (const std::string& name : NamesInOrder(before)) {
+        const uint32_t oldId = before.files.at(name);
         const auto newId = after.files.find(name);
         if (const auto renamed = renamedTo.find(name); renamed != renamedTo.end()) {
             Change change = MakeChange("file-renamed");
@@ -150,11 +152,11 @@ void CompareFiles(const DiffSide& before, const DiffSide& after, ChangeList* lis
             change.text = PrintableName(name) + " -> " + PrintableName(renamed->second);
             AddChange(list, std::move(change));
         } else if (newId == after.files.end()) {
-            AddFileChange("file-removed", name, ": record " + Hex8(item.entry.id), list);
-        } else if (!SameRecordBytes(before, item.entry.id, after, newId->second)) {
+            AddFileChange("file-removed", name, ": record " + Hex8(oldId), list);
+        } else if (!SameRecordBytes(before, oldId, after, newId->second)) {
             AddFileChange("file-changed", name,
-                          ": record " + Hex8(item.entry.id) + " -> " + Hex8(newId->second) + ", " +
-                              std::to_string(StatedSize(before, item.entry.id)) + " -> " +
+                          ": record " + Hex8(oldId) + " -> " + Hex8(newId->second) + ", " +
+                              std::to_string(StatedSize(before, oldId)) + " -> " +
                               std::to_string(StatedSize(after, newId->second)) + " bytes",
                           list);
         }

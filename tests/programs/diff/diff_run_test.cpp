@@ -36,7 +36,7 @@ const std::vector<DiffCase>& Cases()
          [](DiffFixture* f) { f->sheet.rows[4 * 15] ^= 0x80; },
          {"record-changed 00000010", "file-changed sheet.png", "sheet-changed 00000010",
           "frame-changed 00000000/00000000 (a)", "frame-changed 00000001/00000001 (c)",
-          "summary 2 frame-changed, 1 file-changed, 1 record-changed, 1 sheet-changed"},
+          "summary 1 file-changed, 2 frame-changed, 1 record-changed, 1 sheet-changed"},
          1},
         {"the file renamed", [](DiffFixture* f) { f->readmeName = "notes.txt"; },
          {"file-renamed readme.txt -> notes.txt", "summary 1 file-renamed"}, 1},

@@ -34,7 +34,11 @@ lossless WebP file and, when asked, as a GIF file and as a sprite atlas
 with the JSON that game engines import, and a JSON manifest of the names.
 .
 morvane-import puts the files, sheets, frames and atlases edited in such
-an export back into a new container, copying every other byte as it is.")
+an export back into a new container, copying every other byte as it is.
+.
+morvane-diff says what changed between two containers, sheets and frames
+compared by their pixels, and writes a page showing the changed frames
+old beside new.")
 
 # What Debian wants in every package's document directory: the licence in its
 # machine-readable form and a changelog in Debian's own format (the release

@@ -69,3 +69,19 @@ Result TakeOldestJob(JobWindow<Result>* window)
     window->jobs.pop_front();
     return result;
 }
+
+// Runs job(i) for i from 0 to count - 1 through a window and hands each
+// result to take(i, result) in order of i, on this thread.
+template <typename Job, typename Take>
+void RunJobsInOrder(WorkerPool* pool, size_t count, Job job, Take take)
+{
+    using Result = decltype(job(size_t{0}));
+    JobWindow<Result> window(pool);
+    size_t launched = 0;
+    for (size_t i = 0; i < count; ++i) {
+        for (; launched < count && HasRoom(window); ++launched) {
+            SubmitJob(&window, [&job, at = launched] { return job(at); });
+        }
+        take(i, TakeOldestJob(&window));
+    }
+}

@@ -41,7 +41,7 @@ set(converter_dir ${prefix}/libexec/morvane-extractor)
 foreach(file bin/MorvaneExtractor bin/morvane-preview libexec/morvane-extractor/png2pnm.exe share/man/man1/MorvaneExtractor.1.gz
              share/man/man1/png2pnm.exe.1.gz bin/morvane-preview share/man/man1/morvane-preview.1.gz
              bin/morvane-export share/man/man1/morvane-export.1.gz bin/morvane-import
-             share/man/man1/morvane-import.1.gz)
+             share/man/man1/morvane-import.1.gz bin/morvane-diff share/man/man1/morvane-diff.1.gz)
   if(NOT EXISTS ${prefix}/${file})
     fail("not installed: ${file}")
   endif()
@@ -101,6 +101,14 @@ execute_process(COMMAND ${prefix}/bin/morvane-import -q sample.dat ${work}/expor
 if(NOT status EQUAL 0 OR NOT out STREQUAL "morvane-import: nothing changed; nothing written\n"
    OR EXISTS ${work}/run/sample.imported.dat)
   fail("installed morvane-import on the sample's export: status ${status}\n${err}\n${out}")
+endif()
+
+# The installed diff finds no difference between the sample and a copy of it.
+file(COPY ${work}/run/sample.dat DESTINATION ${work}/copy)
+execute_process(COMMAND ${prefix}/bin/morvane-diff sample.dat ${work}/copy/sample.dat WORKING_DIRECTORY ${work}/run
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "summary no differences\n")
+  fail("installed morvane-diff on the sample and its copy: status ${status}\n${err}\n${out}")
 endif()
 
 # Without the converter the installed tool says where to copy it from.

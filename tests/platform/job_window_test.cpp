@@ -80,3 +80,30 @@ TEST(JobWindow, JobsNotTakenAreGivenUpWhenTheWindowGoes)
     EXPECT_LE(seen, 20);
     EXPECT_EQ(later.load(), seen);  // nothing runs once the window is gone
 }
+
+// Every result reaches take in the order of its number, with 0, 1 and 2
+// workers, each job run once.
+TEST(JobWindow, RunJobsInOrderHandsEveryResultOverInItsOrder)
+{
+    for (int workers : {0, 1, 2}) {
+        WorkerPool pool;
+        StartWorkers(&pool, workers);
+        std::atomic<int> runs{0};
+        std::vector<size_t> taken;
+        RunJobsInOrder(
+            &pool, 40,
+            [&runs](size_t i) {
+                ++runs;
+                return i * 7;
+            },
+            [&taken](size_t i, size_t result) {
+                EXPECT_EQ(result, i * 7);
+                taken.push_back(i);
+            });
+        EXPECT_EQ(runs.load(), 40) << workers;
+        ASSERT_EQ(taken.size(), 40u) << workers;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i], i) << workers;
+        }
+    }
+}

@@ -1,0 +1,35 @@
+// One container of a comparison: mapped once, with its directory, its
+// option tables and the frames the export would make of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/byte_cursor.h"
+#include "container/mapped_container.h"
+#include "frames/frame_plan.h"
+#include "frames/option_tables.h"
+
+struct DiffSide {
+    std::string path;
+    ContainerInput input;
+    OptionTables tables;
+    IndexTable index;
+    std::vector<PlannedFrame> frames;  // in table order
+    // The last directory entry of each name, as the extraction leaves it.
+    std::unordered_map<std::string, uint32_t> files;
+};
+
+// False with one sentence in *error when the container cannot be read at all.
+bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error);
+
+// The bytes record `id` holds in the file; empty when no record has it.
+ByteSpan RecordBytes(const DiffSide& side, uint32_t id);
+
+// True when the record exists on its side.
+bool HasRecord(const DiffSide& side, uint32_t id);
+
+// True when both records exist and hold the same bytes.
+bool SameRecordBytes(const DiffSide& before, uint32_t oldId, const DiffSide& after, uint32_t newId);

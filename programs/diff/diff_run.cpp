@@ -8,6 +8,7 @@
 #include "diff/frame_changes.h"
 #include "diff/record_changes.h"
 #include "diff/table_changes.h"
+#include "frontend/problem_line.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int RunDiff(const DiffOptions& options, WorkerPool* pool)
     for (DiffSide* side : {&before, &after}) {
         const std::string& path = side == &before ? options.oldPath : options.newPath;
         if (!OpenDiffSide(path, side, &error)) {
-            std::fprintf(stderr, "morvane-diff: %s: %s\n", path.c_str(), error.c_str());
+            PrintProblem("morvane-diff", path, error);
             return 2;
         }
     }
@@ -132,7 +133,7 @@ int RunDiff(const DiffOptions& options, WorkerPool* pool)
     std::fflush(stdout);
     int status = list.trouble ? 2 : list.changes.empty() ? 0 : 1;
     if (!options.pageDir.empty() && !WriteDiffPage(options.pageDir, before, after, list, changed, pool, &error)) {
-        std::fprintf(stderr, "morvane-diff: %s: %s\n", options.pageDir.c_str(), error.c_str());
+        PrintProblem("morvane-diff", options.pageDir, error);
         status = 2;
     }
     return status;

@@ -7,6 +7,7 @@
 #include "diff/options.h"
 #include "diff/textconv.h"
 #include "frontend/program_start.h"
+#include "frontend/thread_count.h"
 
 int main(int argc, char** argv)
 {
@@ -19,8 +20,7 @@ int main(int argc, char** argv)
     }
     // The main thread takes results in order and mostly waits: the workers
     // decode and compare, one per thread asked for.
-    const int threads = ThreadsToUse(options.threads);
     WorkerPool pool;
-    StartWorkers(&pool, threads > 1 ? threads : 0);
+    StartThreadsFor(&pool, ThreadsToUse(options.threads), ThreadUse::kAllWorkersOrNone);
     return options.textconv ? ListForTextconv(options.oldPath, &pool) : RunDiff(options, &pool);
 }

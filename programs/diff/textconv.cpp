@@ -7,8 +7,9 @@
 
 #include "common/content_hash.h"
 #include "diff/changes.h"
-#include "platform/job_window.h"
 #include "diff/side.h"
+#include "frontend/problem_line.h"
+#include "platform/job_window.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ int ListForTextconv(const std::string& path, WorkerPool* pool)
     DiffSide side;
     std::string error;
     if (!OpenDiffSide(path, &side, &error)) {
-        std::fprintf(stderr, "morvane-diff: %s: %s\n", path.c_str(), error.c_str());
+        PrintProblem("morvane-diff", path, error);
         return 2;
     }
     ListRecords(side);

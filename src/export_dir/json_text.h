@@ -1,9 +1,9 @@
 // The JSON files of an export: its manifest and its atlases' JSON.
-// nlohmann-json writes every key and value, the library the page reads them
-// back with, so that the writer and the readers agree on every escape; the
-// layout is the files' own: one item of a long list per line, a space after
-// each colon and comma.  Names from the container go in as latin1.h makes
-// them UTF-8.
+// nlohmann-json writes every key and value, the library the readers read
+// them back with, so that the writer and the readers agree on every escape;
+// the layout is the files' own: one item of a long list per line, a space
+// after each colon and comma.  Names from the container go in as latin1.h
+// makes them UTF-8.
 #pragma once
 
 #include <cstddef>

@@ -72,8 +72,8 @@ TEST(ManifestRead, HoldsEachReaderToThePartsItAsksFor)
 {
     const std::string ties = R"("container_size": 1, "container_xxh3": "0000000000000001", "opaque": false, )";
     const auto manifest = [](const std::string& head, const std::string& frame, const std::string& webp) {
-        return "{" + head + R"("animations": [{"number": 1, )" + webp + R"("frames": [{"number": 0, "width": 1, "height": 1, )" +
-               frame + "}]}]}";
+        return "{" + head + R"("animations": [{"number": 1, )" + webp +
+               R"("frames": [{"number": 0, "width": 1, "height": 1, )" + frame + "}]}]}";
     };
     const std::string program = R"("program": "morvane-export 1", "container": "c", )";
     const std::string hashed = R"("name": "a", "rgba_xxh3": "0000000000000002")";

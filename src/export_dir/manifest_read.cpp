@@ -34,8 +34,9 @@ bool WholeNumber(const Json& object, const char* key, uint64_t min, uint64_t max
     return true;
 }
 
-// A hash as the manifest writes it: 16 lower-case hexadecimal digits.
-bool Hash(const Json& object, const char* key, uint64_t* value)
+// The hash the string field `key` holds as the manifest writes it, 16
+// lower-case hexadecimal digits; false when it is missing or not such a text.
+bool ReadHexHash(const Json& object, const char* key, uint64_t* value)
 {
     const auto field = object.find(key);
     if (field == object.end() || !field->is_string()) {
@@ -94,8 +95,8 @@ FrameCheck ReadFrame(const Json& frame, unsigned parts, ExportedFrame* out)
     out->width = static_cast<uint32_t>(width);
     out->height = static_cast<uint32_t>(height);
     if ((parts & kManifestTies) != 0) {
-        out->hasPngHash = Hash(frame, "png_xxh3", &out->pngHash);
-        if (!Hash(frame, "rgba_xxh3", &out->rgbaHash)) {
+        out->hasPngHash = ReadHexHash(frame, "png_xxh3", &out->pngHash);
+        if (!ReadHexHash(frame, "rgba_xxh3", &out->rgbaHash)) {
             return FrameCheck{ManifestStatus::kUntied, {}};
         }
     }
@@ -265,7 +266,7 @@ bool ReadTies(const Json& json, ExportManifest* manifest)
     const auto opaque = json.find("opaque");
     manifest->opaque = opaque != json.end() && opaque->is_boolean() && opaque->get<bool>();
     return WholeNumber(json, "container_size", 0, UINT64_MAX, &manifest->containerSize) &&
-           Hash(json, "container_xxh3", &manifest->containerHash) && opaque != json.end();
+           ReadHexHash(json, "container_xxh3", &manifest->containerHash) && opaque != json.end();
 }
 
 // The keys kept at each depth for `parts`.

@@ -13,8 +13,8 @@ bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error)
     side->tables = FindTables(side->input);
     // Problems of the tables are the export's to report: the comparison
     // takes the frames the export would make, whatever they are.
-    std::vector<Problem> quiet;
-    side->frames = ReadFramePlan(side->tables, kMaxImagePixels, &side->index, &quiet);
+    std::vector<Problem> ignored;
+    side->frames = ReadFramePlan(side->tables, kMaxImagePixels, &side->index, &ignored);
     for (const DirectoryItem& item : side->input.items) {
         side->files[item.entry.name] = item.entry.id;
     }

@@ -93,7 +93,8 @@ bool CutOne(const Json& entry, const PngPicture& atlas, const ExportedFrame& fra
     const bool turned = rotated != entry.end() && rotated->is_boolean() && rotated->get<bool>();
     if (!ReadRect(entry, "frame", RectFields::kPlaceAndSize, &place) ||
         !ReadRect(entry, "spriteSourceSize", RectFields::kPlaceAndSize, &trim) ||
-        !ReadRect(entry, "sourceSize", RectFields::kSizeOnly, &size) || size.w != frame.width || size.h != frame.height ||
+        !ReadRect(entry, "sourceSize", RectFields::kSizeOnly, &size) ||
+        size.w != frame.width || size.h != frame.height ||
         trim.w != place.w || trim.h != place.h || trim.x + trim.w > size.w || trim.y + trim.h > size.h ||
         place.x + (turned ? place.h : place.w) > atlas.width || place.y + (turned ? place.w : place.h) > atlas.height) {
         return false;

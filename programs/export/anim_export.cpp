@@ -63,7 +63,8 @@ void ExportAnimations(ExportContext* context, AnimationsUnderWay* underWay)
     for (ManifestAnimation* animation : order) {
         for (; next < readBack.size() && HasRoom(readBackJobs); ++next) {
             const ManifestAnimation* later = readBack[next];
-            SubmitJob(&readBackJobs, [&dir, later, &settings] { return EncodeWrittenAnimation(dir, *later, settings); });
+            SubmitJob(&readBackJobs,
+                      [&dir, later, &settings] { return EncodeWrittenAnimation(dir, *later, settings); });
         }
         const uint32_t number = animation->number;
         AnimationWritten written;

@@ -68,17 +68,22 @@ TEST(JobWindow, JobsNotTakenAreGivenUpWhenTheWindowGoes)
         EXPECT_EQ(TakeOldestJob(&window), 1);
     }
     EXPECT_EQ(ran.load(), 3);  // without workers each ran as it was handed out
-    StartWorkers(&pool, 1);
     std::atomic<int> later{0};
+    int seen = 0;
     {
-        JobWindow<int> window(&pool);
-        for (int i = 0; i < 20; ++i) {
-            SubmitJob(&window, [&later] { return ++later; });
+        WorkerPool one;
+        StartWorkers(&one, 1);
+        {
+            JobWindow<int> window(&one);
+            for (int i = 0; i < 20; ++i) {
+                SubmitJob(&window, [&later] { return ++later; });
+            }
         }
+        seen = later.load();
+        // The pool's end runs whatever is still queued on it.
     }
-    const int seen = later.load();
     EXPECT_LE(seen, 20);
-    EXPECT_EQ(later.load(), seen);  // nothing runs once the window is gone
+    EXPECT_EQ(later.load(), seen);  // nothing ran once the window was gone
 }
 
 // Every result reaches take in the order of its number, with 0, 1 and 2

@@ -12,7 +12,7 @@
 struct RecordSheets {
     // Every frame reaches its sheet through the cache: the newest sheet stays
     // however small the budget.
-    RecordSheets(const ContainerInput& input, int64_t budget) : input(input), cache(budget, true) {}
+    RecordSheets(const ContainerInput& input, int64_t budget) : input(input), cache(budget, /*keepsNewest=*/true) {}
 
     const ContainerInput& input;
     SheetCache<Sheet> cache;

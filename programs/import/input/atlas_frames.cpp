@@ -29,11 +29,14 @@ bool Field(const Json& object, const char* key, int64_t* value)
     return *value >= 0 && *value <= INT32_MAX;
 }
 
-bool ReadRect(const Json& entry, const char* key, bool withPlace, Rect* rect)
+// Which fields of a rectangle an entry must give.
+enum class RectFields { kPlaceAndSize, kSizeOnly };
+
+bool ReadRect(const Json& entry, const char* key, RectFields fields, Rect* rect)
 {
     const auto field = entry.find(key);
     return field != entry.end() && field->is_object() &&
-           (!withPlace || (Field(*field, "x", &rect->x) && Field(*field, "y", &rect->y))) &&
+           (fields == RectFields::kSizeOnly || (Field(*field, "x", &rect->x) && Field(*field, "y", &rect->y))) &&
            Field(*field, "w", &rect->w) && Field(*field, "h", &rect->h);
 }
 
@@ -89,8 +92,10 @@ bool CutOne(const Json& entry, const PngPicture& atlas, const ExportedFrame& fra
     Rect size;
     const auto rotated = entry.find("rotated");
     const bool turned = rotated != entry.end() && rotated->is_boolean() && rotated->get<bool>();
-    if (!ReadRect(entry, "frame", true, &place) || !ReadRect(entry, "spriteSourceSize", true, &trim) ||
-        !ReadRect(entry, "sourceSize", false, &size) || size.w != frame.width || size.h != frame.height ||
+    if (!ReadRect(entry, "frame", RectFields::kPlaceAndSize, &place) ||
+        !ReadRect(entry, "spriteSourceSize", RectFields::kPlaceAndSize, &trim) ||
+        !ReadRect(entry, "sourceSize", RectFields::kSizeOnly, &size) ||
+        size.w != frame.width || size.h != frame.height ||
         trim.w != place.w || trim.h != place.h || trim.x + trim.w > size.w || trim.y + trim.h > size.h ||
         place.x + (turned ? place.h : place.w) > atlas.width || place.y + (turned ? place.w : place.h) > atlas.height) {
         return false;

@@ -73,8 +73,8 @@ bool LoadSheet(const ImportInput& input, const EditSet& set, const SheetTask& ta
     if (!FindRecordData(input.container, task.id, &record) ||
         !DecodePngRgba(record.data, record.size, &picture, &reason)) {
         for (const FrameEdit& frame : task.frames) {
-            NoteSheetProblem(state, set.edits[frame.edit].path, "its sheet " + HexName(task.id) + " cannot be decoded: " + reason,
-                    {frame.edit});
+            NoteSheetProblem(state, set.edits[frame.edit].path,
+                             "its sheet " + HexName(task.id) + " cannot be decoded: " + reason, {frame.edit});
         }
         return false;
     }
@@ -158,7 +158,8 @@ void PutFrameBack(const ImportInput& input, const EditSet& set, const FrameEdit&
     }
     if (outside > 0) {
         NoteSheetProblem(state, set.edits[frame.edit].path,
-                std::to_string(outside) + " changed pixels lie outside every piece: they cannot go back", {frame.edit});
+                         std::to_string(outside) + " changed pixels lie outside every piece: they cannot go back",
+                         {frame.edit});
     }
     state->edited.emplace_back(frame.planned, std::move(after));
 }
@@ -171,11 +172,12 @@ void ReportConflicts(const EditSet& set, SheetState* state)
                                   std::to_string(at / width) + ")";
         if (pair.first == pair.second) {
             NoteSheetProblem(state, set.edits[pair.first].path, "two of its pixels give " + where + " different values",
-                    {pair.first});
+                             {pair.first});
         } else {
             NoteSheetProblem(state, set.edits[pair.first].path,
-                    "conflicts with " + set.edits[pair.second].path + ": they give " + where + " different values",
-                    {pair.first, pair.second});
+                             "conflicts with " + set.edits[pair.second].path + ": they give " + where +
+                                 " different values",
+                             {pair.first, pair.second});
         }
     }
 }

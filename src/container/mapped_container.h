@@ -1,8 +1,8 @@
 // One container opened for reading only and mapped once: its record table
 // and directory read from the mapping without printing, and its records'
-// bytes taken from the same mapping.  For the programs that read a container
-// whole; the extractor parses the same bytes with the same readers, printing
-// as it goes.
+// bytes taken from the same mapping.  A program that lists the records as
+// they are read maps its container with MapContainerRecords and reads the
+// directory itself; OpenContainerInput does both at once, quietly.
 #pragma once
 
 #include <cstddef>

@@ -55,8 +55,8 @@ TEST(ImageDecode, EveryFormatGivesItsPictureInTheSameShape)
 
 TEST(ImageDecode, RefusedBytesGiveAReasonAndAnEmptyPicture)
 {
-    Bytes cutJpeg = SmallJpeg();
-    cutJpeg.resize(10);
+    const Bytes jpeg = SmallJpeg();
+    const Bytes cutJpeg(jpeg.begin(), jpeg.begin() + 10);
     const Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     for (const Bytes* bytes : {&cutJpeg, &garbage}) {
         RgbaPicture picture;

@@ -7,6 +7,7 @@
 #include "diff/options.h"
 #include "diff/textconv.h"
 #include "frontend/program_start.h"
+#include "platform/memory.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     // The main thread takes results in order and mostly waits: the workers
     // decode and compare, one per thread asked for.
     const int threads = ThreadsToUse(options.threads);
+    // Sheets of megabytes are decoded and dropped one after another: such
+    // blocks are reused rather than mapped anew each time.
+    ReuseFreedMemory(size_t{64} << 20);
     WorkerPool pool;
     StartWorkers(&pool, threads > 1 ? threads : 0);
     return options.textconv ? ListForTextconv(options.oldPath, &pool) : RunDiff(options, &pool);

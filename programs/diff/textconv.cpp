@@ -69,6 +69,7 @@ int ListForTextconv(const std::string& path, WorkerPool* pool)
         std::fprintf(stderr, "morvane-diff: %s: %s\n", path.c_str(), error.c_str());
         return 2;
     }
+    PlanDiffSide(&side);
     ListRecords(side);
     std::map<uint32_t, std::vector<const PlannedFrame*>> bySheet;
     for (const IndexEntry& entry : side.index) {

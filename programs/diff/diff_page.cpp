@@ -109,14 +109,16 @@ bool WriteChangedFrames(const std::string& dir, const std::vector<ChangedFrame>&
 }
 
 // The animations the page plays: those with a frame changed, added, removed
-// or moved.
+// or moved (from and to).
 std::set<uint32_t> ChangedAnimations(const ChangeList& list)
 {
     std::set<uint32_t> animations;
     for (const Change& change : list.changes) {
-        if (change.kind.rfind("frame-", 0) == 0) {
-            const std::string place = change.data["frame"].get<std::string>();
-            animations.insert(static_cast<uint32_t>(std::stoul(place.substr(0, 8), nullptr, 16)));
+        for (const char* field : {"frame", "from"}) {
+            if (change.kind.rfind("frame-", 0) == 0 && change.data.contains(field)) {
+                const std::string place = change.data[field].get<std::string>();
+                animations.insert(static_cast<uint32_t>(std::stoul(place.substr(0, 8), nullptr, 16)));
+            }
         }
     }
     return animations;

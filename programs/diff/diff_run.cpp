@@ -93,6 +93,21 @@ void ComparePictures(const DiffSide& before, const DiffSide& after, bool keepPic
     AddFrameChanges(before, after, match, std::move(verdicts), list, changed);
 }
 
+void CompareContainers(DiffSide* before, DiffSide* after, bool keepPictures, WorkerPool* pool, ChangeList* list,
+                       std::vector<ChangedFrame>* changed)
+{
+    CompareRecords(*before, *after, list);
+    CompareFiles(*before, *after, list);
+    // That pass touched every record: what the sheets need is read again
+    // as they are decoded, and the rest may leave memory.
+    ReleaseContainerBytes(before->input);
+    ReleaseContainerBytes(after->input);
+    PlanDiffSide(before);
+    PlanDiffSide(after);
+    ComparePictures(*before, *after, keepPictures, pool, list, changed);
+    CompareTables(*before, *after, list);
+}
+
 void PrintChanges(const ChangeList& list, bool json)
 {
     for (const Change& change : list.changes) {
@@ -124,11 +139,11 @@ int RunDiff(const DiffOptions& options, WorkerPool* pool)
         }
     }
     ChangeList list;
-    CompareRecords(before, after, &list);
-    CompareFiles(before, after, &list);
     std::vector<ChangedFrame> changed;
-    ComparePictures(before, after, !options.pageDir.empty(), pool, &list, &changed);
-    CompareTables(before, after, &list);
+    // The same bytes are the same container: nothing is read further.
+    if (!SameContainerBytes(before, after)) {
+        CompareContainers(&before, &after, !options.pageDir.empty(), pool, &list, &changed);
+    }
     PrintChanges(list, options.json);
     std::fflush(stdout);
     int status = list.trouble ? 2 : list.changes.empty() ? 0 : 1;

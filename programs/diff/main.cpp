@@ -8,6 +8,7 @@
 #include "diff/textconv.h"
 #include "frontend/program_start.h"
 #include "frontend/thread_count.h"
+#include "platform/memory.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     }
     // The main thread takes results in order and mostly waits: the workers
     // decode and compare, one per thread asked for.
+    // Sheets of megabytes are decoded and dropped one after another: such
+    // blocks are reused rather than mapped anew each time.
+    ReuseFreedMemory(size_t{64} << 20);
     WorkerPool pool;
     StartThreadsFor(&pool, ThreadsToUse(options.threads), ThreadUse::kAllWorkersOrNone);
     return options.textconv ? ListForTextconv(options.oldPath, &pool) : RunDiff(options, &pool);

@@ -65,9 +65,10 @@ const char* DiffHelpText()
 {
     return "Usage: morvane-diff [OPTIONS] OLD NEW\n"
            "       morvane-diff --textconv CONTAINER\n"
-           "Prints what changed between two containers, one line per change: records,\n"
-           "files, sheets and frames compared by their pixels, animations and the option\n"
-           "tables; a last line counts each kind. Both containers are only read.\n"
+           "Prints what changed between two containers, one line per change: records\n"
+           "and files by their bytes, sheets and frames by their pixels, animations and\n"
+           "the option tables; a last line counts each kind. Both containers are only\n"
+           "read.\n"
            "\n"
            "  -o, --output DIR   also write DIR/index.html, a page showing every changed\n"
            "                     frame and animation old beside new, its PNG pictures\n"

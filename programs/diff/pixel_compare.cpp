@@ -5,10 +5,17 @@
 
 namespace {
 
+uint32_t PixelAt(const unsigned char* row, int64_t x)
+{
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, row + x * 4, 4);
+    return pixel;
+}
+
 void TakeRow(const unsigned char* a, const unsigned char* b, int64_t width, int64_t row, PixelDiff* diff)
 {
     for (int64_t x = 0; x < width; ++x) {
-        if (std::memcmp(a + x * 4, b + x * 4, 4) == 0) {
+        if (PixelAt(a, x) == PixelAt(b, x)) {
             continue;
         }
         if (diff->count == 0) {

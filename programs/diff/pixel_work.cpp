@@ -14,8 +14,9 @@ namespace {
 struct SheetsOfSides {
     const DiffSide& before;
     const DiffSide& after;
-    SheetCache<Sheet> oldCache{int64_t{48} << 20};
-    SheetCache<Sheet> newCache{int64_t{48} << 20};
+    // A sheet serves the frames of one job, mostly: few are kept beyond it.
+    SheetCache<Sheet> oldCache{int64_t{16} << 20};
+    SheetCache<Sheet> newCache{int64_t{16} << 20};
 };
 
 // The sheet of record `id`: null for no sheet (ID 0 or no such record), one
@@ -28,12 +29,14 @@ std::shared_ptr<const Sheet> SheetOf(SheetsOfSides* sheets, bool newSide, uint32
     }
     return GetSheet(newSide ? &sheets->newCache : &sheets->oldCache, id, [&side, id] {
         auto sheet = std::make_shared<Sheet>();
-        const ByteSpan bytes = RecordBytes(side, id);
+        RecordData record;
+        FindRecordData(side.input, id, &record);
         std::string error;
-        if (!DecodeSheet(bytes.data, bytes.size, sheet.get(), &error)) {
+        if (!DecodeSheet(record.data, record.size, sheet.get(), &error)) {
             *sheet = Sheet{};
             sheet->error = error;
         }
+        ReleaseRecordData(side.input, record);
         return std::shared_ptr<const Sheet>(std::move(sheet));
     });
 }
@@ -91,6 +94,23 @@ SheetVerdict CompareSheets(uint32_t id, const Sheet& a, const Sheet& b)
     return verdict;
 }
 
+// True when every sheet pixel that the record's pieces copy is the same in
+// both sheets, of one size: the frame cut from either is the same.
+bool SameUnderPieces(const FrameRecord& record, const Sheet& a, const Sheet& b)
+{
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
+    bool same = true;
+    ForEachPieceRect(record, a.width, a.height, [&](const PieceRect& rect) {
+        for (int64_t row = 0; same && row < rect.rows; ++row) {
+            const size_t at = static_cast<size_t>(((rect.sourceY + row) * a.width + rect.sourceX) * 4);
+            same = std::memcmp(&a.rgba[at], &b.rgba[at], static_cast<size_t>(rect.columns) * 4) == 0;
+        }
+    });
+    return same;
+}
+
 FrameVerdict CompareFrame(const FramePair& pair, const Sheet* a, const Sheet* b, bool samePictures,
                           bool keepPictures)
 {
@@ -98,7 +118,7 @@ FrameVerdict CompareFrame(const FramePair& pair, const Sheet* a, const Sheet* b,
     verdict.compared = true;
     const FrameRecord& ra = pair.before->record;
     const FrameRecord& rb = pair.after->record;
-    if (samePictures && SamePieces(ra, rb)) {
+    if (SamePieces(ra, rb) && (samePictures || (a != nullptr && b != nullptr && SameUnderPieces(ra, *a, *b)))) {
         return verdict;
     }
     std::vector<unsigned char> pa = CutFrameRgba(ra, a);

@@ -10,15 +10,26 @@ bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error)
     if (!OpenContainerInput(path, &side->input, error)) {
         return false;
     }
+    for (const DirectoryItem& item : side->input.items) {
+        side->files[item.entry.name] = item.entry.id;
+    }
+    return true;
+}
+
+void PlanDiffSide(DiffSide* side)
+{
     side->tables = FindTables(side->input);
     // Problems of the tables are the export's to report: the comparison
     // takes the frames the export would make, whatever they are.
     std::vector<Problem> ignored;
     side->frames = ReadFramePlan(side->tables, kMaxImagePixels, &side->index, &ignored);
-    for (const DirectoryItem& item : side->input.items) {
-        side->files[item.entry.name] = item.entry.id;
-    }
-    return true;
+}
+
+bool SameContainerBytes(const DiffSide& before, const DiffSide& after)
+{
+    const MappedFile& a = before.input.bytes;
+    const MappedFile& b = after.input.bytes;
+    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
 }
 
 ByteSpan RecordBytes(const DiffSide& side, uint32_t id)

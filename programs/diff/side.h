@@ -23,7 +23,14 @@ struct DiffSide {
 };
 
 // False with one sentence in *error when the container cannot be read at all.
+// The option tables and the frames are read by PlanDiffSide.
 bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error);
+
+// The option tables and the frames the export would make of them.
+void PlanDiffSide(DiffSide* side);
+
+// True when the two files hold the same bytes: nothing differs.
+bool SameContainerBytes(const DiffSide& before, const DiffSide& after);
 
 // The bytes record `id` holds in the file; empty when no record has it.
 ByteSpan RecordBytes(const DiffSide& side, uint32_t id);

@@ -70,6 +70,7 @@ int ListForTextconv(const std::string& path, WorkerPool* pool)
         PrintProblem("morvane-diff", path, error);
         return 2;
     }
+    PlanDiffSide(&side);
     ListRecords(side);
     std::map<uint32_t, std::vector<const PlannedFrame*>> bySheet;
     for (const IndexEntry& entry : side.index) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export_dir/json_text.h"
+#include "export_dir/latin1.h"
 
 struct Change {
     std::string kind;  // "record-changed", "frame-changed", ...

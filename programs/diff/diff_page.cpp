@@ -7,11 +7,12 @@
 #include <set>
 #include <unordered_map>
 
+#include "codec/png_encode.h"
 #include "codec/sheet_decode.h"
 #include "diff/diff_page_html.h"
 #include "diff/pixel_compare.h"
+#include "export_dir/latin1.h"
 #include "platform/files.h"
-#include "codec/png_encode.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "page/html_escape.h"
 #include "export_dir/json_text.h"
+#include "export_dir/latin1.h"
+#include "page/html_escape.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "sheets/sheet_cache.h"
 #include "platform/job_window.h"
+#include "sheets/sheet_cache.h"
 
 namespace {
 

@@ -111,10 +111,14 @@ bool ReadHeader(PngLibpngWay* way)
     png_read_info(png, info);
     const uint64_t pixels = uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info);
     if (pixels > kPngMaxPixels) {
-        const std::string problem = "picture of " + DecimalDigits(png_get_image_width(png, info)) + "x" +
-                                    DecimalDigits(png_get_image_height(png, info)) + " pixels is larger than " +
-                                    DecimalDigits(kPngMaxPixels) + " pixels";
-        png_error(png, problem.c_str());
+        char problem[96] = "picture of ";
+        AppendDecimal(problem, sizeof problem, png_get_image_width(png, info));
+        AppendText(problem, sizeof problem, "x");
+        AppendDecimal(problem, sizeof problem, png_get_image_height(png, info));
+        AppendText(problem, sizeof problem, " pixels is larger than ");
+        AppendDecimal(problem, sizeof problem, kPngMaxPixels);
+        AppendText(problem, sizeof problem, " pixels");
+        png_error(png, problem);
     }
 
     png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha

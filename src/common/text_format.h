@@ -47,3 +47,21 @@ inline void CopyMessage(char* buffer, size_t size, const char* text)
     std::memcpy(buffer, text, length);
     buffer[length] = '\0';
 }
+
+// Appends text to the NUL-terminated text in a buffer of `size` bytes, cut to
+// fit: for a message built where nothing with a destructor may live (before
+// a C library's longjmp).
+inline void AppendText(char* buffer, size_t size, const char* text)
+{
+    const size_t used = std::strlen(buffer);
+    CopyMessage(buffer + used, size - used, text);
+}
+
+// The same for a number in decimal digits.
+inline void AppendDecimal(char* buffer, size_t size, uint64_t value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, value);
+    *end.ptr = '\0';
+    AppendText(buffer, size, digits);
+}

@@ -137,7 +137,6 @@ Bytes EncodePng(const SourcePicture& picture, int filters)
     layout.colourType = shape.colorType;
     layout.bitDepth = shape.bitDepth;
     layout.interlaced = shape.interlaced;
-    layout.filters = filters;
     for (const png_color& entry : picture.palette) {
         layout.palette.insert(layout.palette.end(), {entry.red, entry.green, entry.blue});
     }
@@ -147,7 +146,7 @@ Bytes EncodePng(const SourcePicture& picture, int filters)
     for (const Bytes& row : PackRows(picture)) {
         layout.rows.insert(layout.rows.end(), row.begin(), row.end());
     }
-    return PngFromLayout(layout);
+    return PngFromLayout(layout, filters);
 }
 
 Bytes ExpectedRgba(const SourcePicture& picture)

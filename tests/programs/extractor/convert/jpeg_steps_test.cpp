@@ -257,21 +257,6 @@ TEST(JpegStepsTest, DecodingAheadWritesTheSameFilesWhileTheFileIsUnchanged)
     TempDir dir;
     const std::string jpegPath = dir.File("0000001f.jpg");
     const std::string bmpPath = dir.File("0000001f.bmp");
-    // The raster given is the one the BMP file reads as, alpha aside.
-    const auto expectRaster = [&](const FBitmap& got, uint8_t alpha) {
-        FBitmap loaded;
-        ASSERT_TRUE(loaded.LoadBmp(bmpPath.c_str()));
-        ASSERT_EQ(got.width, loaded.width);
-        ASSERT_EQ(got.height, loaded.height);
-        const size_t count = static_cast<size_t>(got.width) * static_cast<size_t>(got.height);
-        size_t differing = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const FPixel& a = got.pixels[i];
-            const FPixel& b = loaded.pixels[i];
-            differing += a.blue != b.blue || a.green != b.green || a.red != b.red || a.alpha != alpha;
-        }
-        EXPECT_EQ(differing, 0u);
-    };
     for (const auto& [width, height] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{300, 700}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         ASSERT_TRUE(Gradient(width, height)->SaveBmp(bmpPath.c_str()));

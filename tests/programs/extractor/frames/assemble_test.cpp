@@ -43,6 +43,14 @@ void WriteSheet(uint32_t id, int blocksX = 3, int blocksY = 2)
     std::remove(bmpName);
 }
 
+// A malformed or refused -IMAGES.OPT and what its run prints.
+struct FailureCase {
+    const char* what;
+    Bytes images;
+    std::string out;
+    std::string err;
+};
+
 // How a test runs the phase: the run's memory budget for sheets and its
 // thread count.
 struct AssembleSettings {
@@ -130,6 +138,8 @@ protected:
     {
         return FrameRecord{name, 16, 16, std::move(pieces)};
     }
+
+    static std::vector<FailureCase> FailureCases(const std::string& longName, const std::vector<std::string>& absolute);
 
     TempDir dir_;
     std::string oldDir_;
@@ -423,17 +433,10 @@ TEST_P(AssembleTest, NoFrameBitmapOutlivesThePhase)
     EXPECT_EQ(ListDirectory("sub"), std::vector<std::string>{});
 }
 
-// A malformed or refused -IMAGES.OPT and what its run prints.
-struct FailureCase {
-    const char* what;
-    Bytes images;
-    std::string out;
-    std::string err;
-};
-
 // The failing tables of FailuresEndTheRunWithTheirMessage, over the index
 // table it builds from `longName` and the `absolute` names.
-std::vector<FailureCase> FailureCases(const std::string& longName, const std::vector<std::string>& absolute)
+std::vector<FailureCase> AssembleTest::FailureCases(const std::string& longName,
+                                                   const std::vector<std::string>& absolute)
 {
     Bytes cutInName = ImagesOpt({{Frame("walk")}});
     cutInName.resize(1039 + 2);

@@ -73,9 +73,8 @@ void ComparePictures(const DiffSide& before, const DiffSide& after, bool keepPic
     const FrameMatch match = MatchFrames(before, after);
     std::vector<FramePair> needed;
     std::vector<size_t> neededAt;
-    SheetBytesMemo memo{before, after, {}};
     for (size_t i = 0; i < match.pairs.size(); ++i) {
-        if (!SameWithoutPixels(&memo, match.pairs[i])) {
+        if (!SameWithoutPixels(before, after, match.pairs[i])) {
             needed.push_back(match.pairs[i]);
             neededAt.push_back(i);
         }

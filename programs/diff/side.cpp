@@ -49,10 +49,15 @@ bool HasRecord(const DiffSide& side, uint32_t id)
 
 bool SameRecordBytes(const DiffSide& before, uint32_t oldId, const DiffSide& after, uint32_t newId)
 {
+    const auto [known, fresh] = before.sameBytes.emplace(std::make_pair(oldId, newId), false);
+    if (!fresh) {
+        return known->second;
+    }
     RecordData a;
     RecordData b;
     if (!FindRecordData(before.input, oldId, &a) || !FindRecordData(after.input, newId, &b)) {
         return false;
     }
-    return a.size == b.size && a.stated == b.stated && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    known->second = a.size == b.size && a.stated == b.stated && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    return known->second;
 }

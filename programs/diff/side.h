@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/byte_cursor.h"
@@ -20,6 +22,10 @@ struct DiffSide {
     std::vector<PlannedFrame> frames;  // in table order
     // The last directory entry of each name, as the extraction leaves it.
     std::unordered_map<std::string, uint32_t> files;
+    // For the old side of a comparison: which of its records hold the bytes
+    // of which new records, by old and new ID, each pair compared once.
+    // Filled on the main thread only.
+    mutable std::map<std::pair<uint32_t, uint32_t>, bool> sameBytes;
 };
 
 // False with one sentence in *error when the container cannot be read at all.
@@ -38,5 +44,6 @@ ByteSpan RecordBytes(const DiffSide& side, uint32_t id);
 // True when the record exists on its side.
 bool HasRecord(const DiffSide& side, uint32_t id);
 
-// True when both records exist and hold the same bytes.
+// True when both records exist and hold the same bytes; `before` keeps the
+// answer.  Not for worker threads.
 bool SameRecordBytes(const DiffSide& before, uint32_t oldId, const DiffSide& after, uint32_t newId);

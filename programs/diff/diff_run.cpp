@@ -139,7 +139,7 @@ int RunDiff(const DiffOptions& options, WorkerPool* pool)
     ChangeList list;
     std::vector<ChangedFrame> changed;
     // The same bytes are the same container: nothing is read further.
-    if (!SameContainerBytes(before, after)) {
+    if (!SameContainerBytes(before, after, pool)) {
         CompareContainers(&before, &after, !options.pageDir.empty(), pool, &list, &changed);
     }
     PrintChanges(list, options.json);

@@ -1,7 +1,9 @@
 #include "diff/side.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "diff/ordered_jobs.h"
 #include "raster/bitmap.h"
 
 bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error)
@@ -25,11 +27,29 @@ void PlanDiffSide(DiffSide* side)
     side->frames = ReadFramePlan(side->tables, kMaxImagePixels, &side->index, &quiet);
 }
 
-bool SameContainerBytes(const DiffSide& before, const DiffSide& after)
+namespace {
+
+// The bytes of one job of the comparison of two whole files.
+constexpr size_t kComparedPiece = size_t{8} << 20;
+
+}  // namespace
+
+bool SameContainerBytes(const DiffSide& before, const DiffSide& after, WorkerPool* pool)
 {
     const MappedFile& a = before.input.bytes;
     const MappedFile& b = after.input.bytes;
-    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    if (a.size != b.size) {
+        return false;
+    }
+    bool same = true;
+    RunInOrder(
+        pool, (a.size + kComparedPiece - 1) / kComparedPiece,
+        [&a, &b](size_t i) {
+            const size_t at = i * kComparedPiece;
+            return std::memcmp(a.data + at, b.data + at, std::min(kComparedPiece, a.size - at)) == 0;
+        },
+        [&same](size_t, bool piece) { same = same && piece; });
+    return same;
 }
 
 ByteSpan RecordBytes(const DiffSide& side, uint32_t id)

@@ -13,6 +13,7 @@
 #include "container/mapped_container.h"
 #include "frames/frame_plan.h"
 #include "frames/option_tables.h"
+#include "platform/worker_pool.h"
 
 struct DiffSide {
     std::string path;
@@ -35,8 +36,9 @@ bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error);
 // The option tables and the frames the export would make of them.
 void PlanDiffSide(DiffSide* side);
 
-// True when the two files hold the same bytes: nothing differs.
-bool SameContainerBytes(const DiffSide& before, const DiffSide& after);
+// True when the two files hold the same bytes: nothing differs.  Compared a
+// few megabytes at a time on the pool's workers.
+bool SameContainerBytes(const DiffSide& before, const DiffSide& after, WorkerPool* pool);
 
 // The bytes record `id` holds in the file; empty when no record has it.
 ByteSpan RecordBytes(const DiffSide& side, uint32_t id);

@@ -74,9 +74,8 @@ void ComparePictures(const DiffSide& before, const DiffSide& after, bool keepPic
     const FrameMatch match = MatchFrames(before, after);
     std::vector<FramePair> needed;
     std::vector<size_t> neededAt;
-    SheetBytesMemo memo{before, after, {}};
     for (size_t i = 0; i < match.pairs.size(); ++i) {
-        if (!SameWithoutPixels(&memo, match.pairs[i])) {
+        if (!SameWithoutPixels(before, after, match.pairs[i])) {
             needed.push_back(match.pairs[i]);
             neededAt.push_back(i);
         }
@@ -141,7 +140,7 @@ int RunDiff(const DiffOptions& options, WorkerPool* pool)
     ChangeList list;
     std::vector<ChangedFrame> changed;
     // The same bytes are the same container: nothing is read further.
-    if (!SameContainerBytes(before, after)) {
+    if (!SameContainerBytes(before, after, pool)) {
         CompareContainers(&before, &after, !options.pageDir.empty(), pool, &list, &changed);
     }
     PrintChanges(list, options.json);

@@ -64,6 +64,7 @@ struct Group {
     uint32_t oldId = 0;
     uint32_t newId = 0;
     bool comparesSheet = false;
+    bool sameBytes = false;  // the two sheets hold the same bytes
     std::vector<size_t> pairs;
 };
 
@@ -140,7 +141,7 @@ GroupResult RunGroup(SheetsOfSides* sheets, const Group& group, const std::vecto
     GroupResult result;
     const std::shared_ptr<const Sheet> a = SheetOf(sheets, false, group.oldId);
     // The same bytes on both sides: one decode serves both.
-    const bool sameBytes = group.oldId != 0 && SameRecordBytes(sheets->before, group.oldId, sheets->after, group.newId);
+    const bool sameBytes = group.sameBytes;
     const std::shared_ptr<const Sheet> b = sameBytes ? a : SheetOf(sheets, true, group.newId);
     NoteUndecoded(a.get(), group.oldId, false, &result);
     NoteUndecoded(b.get(), group.newId, true, &result);
@@ -156,14 +157,15 @@ GroupResult RunGroup(SheetsOfSides* sheets, const Group& group, const std::vecto
     return result;
 }
 
-std::vector<Group> GroupPairs(const std::vector<FramePair>& pairs, const std::vector<uint32_t>& sheetIds)
+std::vector<Group> GroupPairs(const DiffSide& before, const DiffSide& after, const std::vector<FramePair>& pairs,
+                              const std::vector<uint32_t>& sheetIds)
 {
     std::vector<Group> groups;
     std::map<std::pair<uint32_t, uint32_t>, size_t> byIds;
     auto groupOf = [&](uint32_t oldId, uint32_t newId) -> Group& {
         const auto [it, fresh] = byIds.emplace(std::make_pair(oldId, newId), groups.size());
         if (fresh) {
-            groups.push_back(Group{oldId, newId, false, {}});
+            groups.push_back(Group{oldId, newId, false, oldId != 0 && SameRecordBytes(before, oldId, after, newId), {}});
         }
         return groups[it->second];
     };
@@ -178,27 +180,23 @@ std::vector<Group> GroupPairs(const std::vector<FramePair>& pairs, const std::ve
 
 }  // namespace
 
-bool SameWithoutPixels(SheetBytesMemo* memo, const FramePair& pair)
+bool SameWithoutPixels(const DiffSide& before, const DiffSide& after, const FramePair& pair)
 {
     if (!SamePieces(pair.before->record, pair.after->record)) {
         return false;
     }
     const uint32_t oldId = pair.before->sheetId;
     const uint32_t newId = pair.after->sheetId;
-    const auto [known, fresh] = memo->same.emplace(std::make_pair(oldId, newId), false);
-    if (fresh) {
-        const bool oldNone = oldId == 0 || !HasRecord(memo->before, oldId);
-        const bool newNone = newId == 0 || !HasRecord(memo->after, newId);
-        known->second = (oldNone && newNone) || SameRecordBytes(memo->before, oldId, memo->after, newId);
-    }
-    return known->second;
+    const bool oldNone = oldId == 0 || !HasRecord(before, oldId);
+    const bool newNone = newId == 0 || !HasRecord(after, newId);
+    return (oldNone && newNone) || SameRecordBytes(before, oldId, after, newId);
 }
 
 PixelResults ComparePixelsOf(const DiffSide& before, const DiffSide& after, const std::vector<FramePair>& pairs,
                              const std::vector<uint32_t>& sheetIds, bool keepPictures, WorkerPool* pool)
 {
     SheetsOfSides sheets{before, after};
-    const std::vector<Group> groups = GroupPairs(pairs, sheetIds);
+    const std::vector<Group> groups = GroupPairs(before, after, pairs, sheetIds);
     PixelResults results;
     results.frames.resize(pairs.size());
     RunJobsInOrder(

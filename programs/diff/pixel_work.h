@@ -6,9 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "diff/pixel_compare.h"
@@ -49,17 +47,10 @@ struct PixelResults {
     std::vector<SheetProblem> problems;
 };
 
-// Whether two sheets hold the same bytes (or are both missing), each pair
-// of IDs compared once.
-struct SheetBytesMemo {
-    const DiffSide& before;
-    const DiffSide& after;
-    std::map<std::pair<uint32_t, uint32_t>, bool> same;
-};
-
 // True when the two frames show the same pixels without a look at them: the
-// same size and pieces, cut from sheets of the same bytes.
-bool SameWithoutPixels(SheetBytesMemo* memo, const FramePair& pair);
+// same size and pieces, cut from sheets of the same bytes (or both from
+// none).
+bool SameWithoutPixels(const DiffSide& before, const DiffSide& after, const FramePair& pair);
 
 // Compares `pairs` and the sheets `sheetIds` (each present on both sides
 // with other bytes) on the pool's workers.  Pixels of differing frames are

@@ -40,6 +40,20 @@ uint32_t StatedSize(const DiffSide& side, uint32_t id)
     return FindRecordData(side.input, id, &record) ? record.stated : 0;
 }
 
+// The size a record's header states, and what the file holds of it when the
+// file ends first.
+std::string SizeText(const DiffSide& side, uint32_t id, OrderedJson* data, const char* field)
+{
+    RecordData record;
+    FindRecordData(side.input, id, &record);
+    (*data)[field] = record.stated;
+    if (record.size == record.stated) {
+        return std::to_string(record.stated);
+    }
+    (*data)[std::string(field) + "_held"] = record.size;
+    return std::to_string(record.stated) + " (" + std::to_string(record.size) + " held)";
+}
+
 void AddRecordChange(const char* kind, uint32_t id, const DiffSide* before, const DiffSide* after,
                      ChangeList* list)
 {
@@ -47,12 +61,10 @@ void AddRecordChange(const char* kind, uint32_t id, const DiffSide* before, cons
     change.data["id"] = Hex8(id);
     change.text = Hex8(id) + ":";
     if (before != nullptr) {
-        change.data["old_size"] = StatedSize(*before, id);
-        change.text += " " + std::to_string(StatedSize(*before, id));
+        change.text += " " + SizeText(*before, id, &change.data, "old_size");
     }
     if (after != nullptr) {
-        change.data["new_size"] = StatedSize(*after, id);
-        change.text += std::string(before != nullptr ? " ->" : "") + " " + std::to_string(StatedSize(*after, id));
+        change.text += std::string(before != nullptr ? " ->" : "") + " " + SizeText(*after, id, &change.data, "new_size");
     }
     change.text += " bytes";
     const std::vector<std::string> names = NamesOf(after != nullptr ? *after : *before, id);

@@ -1,8 +1,10 @@
 #include "diff/side.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/pixel_limits.h"
+#include "platform/job_window.h"
 
 bool OpenDiffSide(const std::string& path, DiffSide* side, std::string* error)
 {
@@ -25,11 +27,29 @@ void PlanDiffSide(DiffSide* side)
     side->frames = ReadFramePlan(side->tables, kMaxImagePixels, &side->index, &ignored);
 }
 
-bool SameContainerBytes(const DiffSide& before, const DiffSide& after)
+namespace {
+
+// The bytes of one job of the comparison of two whole files.
+constexpr size_t kComparedPiece = size_t{8} << 20;
+
+}  // namespace
+
+bool SameContainerBytes(const DiffSide& before, const DiffSide& after, WorkerPool* pool)
 {
     const MappedFile& a = before.input.bytes;
     const MappedFile& b = after.input.bytes;
-    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    if (a.size != b.size) {
+        return false;
+    }
+    bool same = true;
+    RunJobsInOrder(
+        pool, (a.size + kComparedPiece - 1) / kComparedPiece,
+        [&a, &b](size_t i) {
+            const size_t at = i * kComparedPiece;
+            return std::memcmp(a.data + at, b.data + at, std::min(kComparedPiece, a.size - at)) == 0;
+        },
+        [&same](size_t, bool piece) { same = same && piece; });
+    return same;
 }
 
 ByteSpan RecordBytes(const DiffSide& side, uint32_t id)
@@ -49,10 +69,15 @@ bool HasRecord(const DiffSide& side, uint32_t id)
 
 bool SameRecordBytes(const DiffSide& before, uint32_t oldId, const DiffSide& after, uint32_t newId)
 {
+    const auto [known, fresh] = before.sameBytes.emplace(std::make_pair(oldId, newId), false);
+    if (!fresh) {
+        return known->second;
+    }
     RecordData a;
     RecordData b;
     if (!FindRecordData(before.input, oldId, &a) || !FindRecordData(after.input, newId, &b)) {
         return false;
     }
-    return a.size == b.size && a.stated == b.stated && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    known->second = a.size == b.size && a.stated == b.stated && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    return known->second;
 }

@@ -71,6 +71,12 @@ const std::vector<DiffCase>& Cases()
           "summary 3 anim-list-changed, 1 animation-added, 3 file-changed, 1 frame-added, 2 frame-moved, "
           "3 record-changed"},
          1},
+        // The export's limits hold: a frame of more than 2^28 pixels is left
+        // out of the plan, and never cut.
+        {"frame c grown to 65500 x 65500", [](DiffFixture* f) { f->frames[2].width = f->frames[2].height = 65500; },
+         {"record-changed 00000014", "file-changed -IMAGES.OPT", "frame-removed 00000001/00000001 (c)",
+          "summary 1 file-changed, 1 frame-removed, 1 record-changed"},
+         1},
         {"a sheet that does not decode", [](DiffFixture* f) { f->sheetBytes = BytesOf("not a picture"); },
          {"record-changed 00000010", "file-changed sheet.png", "problem sheet 00000010 (new)",
           "summary 1 file-changed, 1 problem, 1 record-changed"},
@@ -90,6 +96,26 @@ TEST(DiffRun, EachChangeGivesItsLinesInOrderAndItsStatus)
         EXPECT_EQ(run.err, "") << one.what;
         EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"new.dat", "old.dat"})) << one.what;
     }
+}
+
+// A new container cut short inside its last record, -IMAGES.OPT: the record
+// holds fewer bytes than it states and is compared as it is held, and the
+// frame whose pieces it cuts off is left out, as the export leaves it out.
+TEST(DiffRun, AContainerCutShortIsComparedAsFarAsItGoes)
+{
+    TempDir dir;
+    WriteOldAndNew(dir, [](DiffFixture*) {});
+    Bytes cut = ReadFileBytes(dir.File("new.dat"));
+    cut.resize(cut.size() - 10);
+    WriteBytes(dir.File("new.dat"), cut);
+    const ToolResult run = RunDiffProgram(dir, {"old.dat", "new.dat"});
+    EXPECT_EQ(LineHeads(run.out), (std::vector<std::string>{"record-changed 00000014", "file-changed -IMAGES.OPT",
+                                                             "frame-removed 00000001/00000001 (c)",
+                                                             "summary 1 file-changed, 1 frame-removed, 1 record-changed"}))
+        << run.out;
+    EXPECT_NE(run.out.find("record-changed 00000014: 1153 -> 1153 (1143 held) bytes, named -IMAGES.OPT\n"),
+              std::string::npos);
+    EXPECT_EQ(run.status, 1);
 }
 
 // The count of changed pixels and the box around them, in the sheet and in

@@ -117,7 +117,7 @@ endforeach()
 # The README's Layout table: the same folders in the same order.
 file(READ ${SOURCE_DIR}/README.md readme)
 string(REGEX MATCH "\n## Layout\n.*\n## " layout "${readme}")
-string(REGEX MATCHALL "\n\\| `src/[a-z]+/`" rows "${layout}")
+string(REGEX MATCHALL "\n\\| `src/[a-z_]+/`" rows "${layout}")
 set(listed "")
 foreach(row IN LISTS rows)
   string(REGEX REPLACE ".*`src/([a-z]+)/`" "\\1" row_folder "${row}")

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/job_window.h"
-#include "sheets/sheet_cache.h"
+#include "cache/sheet_cache.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "frontend/program_start.h"
 #include "frontend/thread_count.h"
 #include "platform/memory.h"
-#include "sheets/sheet_budget.h"
+#include "cache/sheet_budget.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 // kinds of directory give it its frames:
 //   - a working directory of MorvaneExtractor: "%08x/%08x.jpg", played frame
 //     by frame;
-//   - an export's output directory: "%08x/%08x.png", and each animation
-//     played from its "%08x.webp" where the export wrote one.
+//   - an export's output directory: its frame files, and each animation
+//     played from its WebP file where the export wrote one (the names are
+//     export_dir/paths.h's).
 #pragma once
 
 #include <cstdint>

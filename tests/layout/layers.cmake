@@ -9,7 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The one table of the layers, lowest first.
-set(MORVANE_LAYERS common platform codec aseprite sheets container frames export_dir page frontend)
+set(MORVANE_LAYERS common platform codec aseprite cache container frames export_dir page frontend)
 
 # Headers whose code lies in sources of other names: the library that
 # compiles it.

@@ -7,7 +7,7 @@
 
 #include "codec/sheet_decode.h"
 #include "export/input/container_input.h"
-#include "sheets/sheet_cache.h"
+#include "cache/sheet_cache.h"
 
 struct RecordSheets {
     // Every frame reaches its sheet through the cache: the newest sheet stays

@@ -16,8 +16,8 @@
 #include "extractor/convert/jpeg_steps.h"
 #include "extractor/raster/bitmap.h"
 #include "platform/worker_pool.h"
-#include "sheets/sheet_budget.h"
-#include "sheets/sheet_cache.h"
+#include "cache/sheet_budget.h"
+#include "cache/sheet_cache.h"
 
 // The pixel bytes of a width x height raster.
 int64_t RasterBytes(int64_t width, int64_t height);

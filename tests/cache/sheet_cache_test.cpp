@@ -1,7 +1,7 @@
 // The shared cache of decoded sheets: each sheet decoded once while it is
 // kept, the least recently used going first beyond the budget, room held for
 // decodes elsewhere, and one decode for threads asking at once.
-#include "sheets/sheet_cache.h"
+#include "cache/sheet_cache.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "sheets/sheet_budget.h"
+#include "cache/sheet_budget.h"
 
 #include <cstdlib>
 

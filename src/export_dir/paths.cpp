@@ -2,6 +2,11 @@
 
 #include <string_view>
 
+const char* const kManifestFile = "manifest.json";
+const char* const kExportPageFile = "index.html";
+const char* const kGodotFile = "sprite_frames.tres";
+const char* const kGodot3File = "sprite_frames_godot3.tres";
+
 namespace {
 
 constexpr size_t kHexDigits = 8;

@@ -18,27 +18,29 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kManifestFile = "manifest.json";
-inline constexpr const char* kExportPageFile = "index.html";
-inline constexpr const char* kGodotFile = "sprite_frames.tres";
-inline constexpr const char* kGodot3File = "sprite_frames_godot3.tres";
+// The manifest, the page and the two SpriteFrames resources, at the top.
+extern const char* const kManifestFile;
+extern const char* const kExportPageFile;
+extern const char* const kGodotFile;
+extern const char* const kGodot3File;
 
 // The files an animation can have beside its frames' directory.
 enum class AnimationFileKind { kWebp, kGif, kAtlasPicture, kAtlasJson, kAseprite };
 
-// "%08x".
+// The value as eight lower-case hexadecimal digits.
 std::string HexName(uint32_t value);
 
-// "%08x/%08x.png": frame `number` of animation `animation`.
+// Frame `number` of animation `animation`: its PNG file in the animation's
+// directory, both named by HexName.
 std::string FrameFile(uint32_t animation, uint32_t number);
 
-// "sheets/%08x.png": the sheet of record `id` as stored.
+// The sheet of record `id` as stored, a PNG file in the sheets' directory.
 std::string SheetFile(uint32_t id);
 
-// "files/NAME": the directory entry `name` as stored, its name as the
-// container gives it (a backslash in it separates directories).
+// The directory entry `name` as stored in the files' directory, its name as
+// the container gives it (a backslash in it separates directories).
 std::string EntryFile(const std::string& name);
 
-// "%08x.webp", "%08x.gif", "%08x.atlas.png", "%08x.atlas.json" or
-// "%08x.aseprite" of animation `number`.
+// The file of the given kind of animation `number`, named by HexName with
+// the kind's extension (listed above).
 std::string AnimationFile(uint32_t number, AnimationFileKind kind);

@@ -3,6 +3,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -22,6 +23,12 @@ size_t ZlibDeflate(const unsigned char* in, size_t size, unsigned char* out, siz
     // has let go of the thread's storage (a crash at exit, seen under Wine).
     // The allocator hands the same blocks back from one picture to the next.
     const auto levelBuffer = std::make_unique_for_overwrite<uint8_t[]>(kLevelBufferSize);
+    // The stateless compressor does not clear its hash table: a match it
+    // finds there is checked, so any content gives a valid stream, but which
+    // matches it finds, and so the bytes written, would follow whatever the
+    // memory held before.  Cleared, the same picture gives the same bytes in
+    // every run and on every thread.
+    std::memset(levelBuffer.get(), 0, kLevelBufferSize);
     const auto stream = std::make_unique_for_overwrite<isal_zstream>();
     isal_deflate_init(stream.get());
     stream->level = kCompressionLevel;

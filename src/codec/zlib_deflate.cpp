@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kCompressionLevel = 1;
 constexpr size_t kLevelBufferSize = ISAL_DEF_LVL1_DEFAULT;
+// More than the compressor reads past its input's end.
+constexpr size_t kReadPast = 64;
 
 }  // namespace
 
@@ -29,7 +32,7 @@ size_t ZlibDeflate(const unsigned char* in, size_t size, unsigned char* out, siz
     // memory held before.  Cleared, the same picture gives the same bytes in
     // every run and on every thread.
     std::memset(levelBuffer.get(), 0, kLevelBufferSize);
-    const auto stream = std::make_unique_for_overwrite<isal_zstream>();
+    const auto stream = std::make_unique<isal_zstream>();
     isal_deflate_init(stream.get());
     stream->level = kCompressionLevel;
     stream->level_buf = levelBuffer.get();
@@ -37,7 +40,12 @@ size_t ZlibDeflate(const unsigned char* in, size_t size, unsigned char* out, siz
     stream->gzip_flag = IGZIP_ZLIB;
     stream->end_of_stream = 1;
     stream->flush = NO_FLUSH;
-    stream->next_in = const_cast<unsigned char*>(in);
+    // The compressor reads a few bytes past its input's end to hash the last
+    // positions: bytes that the caller does not own, which would steer which
+    // matches it finds.  Its input is a copy followed by zeros.
+    std::vector<unsigned char> padded(size + kReadPast);
+    std::memcpy(padded.data(), in, size);
+    stream->next_in = padded.data();
     stream->avail_in = static_cast<uint32_t>(size);
     stream->next_out = out;
     stream->avail_out = static_cast<uint32_t>(capacity);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,9 +22,10 @@ struct DiffCase {
     int status;
 };
 
-const std::vector<DiffCase>& Cases()
+// Changes of records and files, sheets and skipped table bytes.
+std::vector<DiffCase> RecordCases()
 {
-    static const std::vector<DiffCase> cases = {
+    return {
         {"nothing", [](DiffFixture*) {}, {"summary no differences"}, 0},
         {"the sheet saved again with a text chunk",
          [](DiffFixture* f) {
@@ -46,6 +48,13 @@ const std::vector<DiffCase>& Cases()
          {"record-changed 00000014", "file-changed -IMAGES.OPT", "skipped-changed -IMAGES.OPT entry 0 offset 17",
           "summary 1 file-changed, 1 record-changed, 1 skipped-changed"},
          1},
+    };
+}
+
+// Changes of frames and animations, and what the export's limits refuse.
+std::vector<DiffCase> FrameCases()
+{
+    return {
         {"frame c renamed d",
          [](DiffFixture* f) {
              f->index[2].name = "d";
@@ -82,6 +91,17 @@ const std::vector<DiffCase>& Cases()
           "summary 1 file-changed, 1 problem, 1 record-changed"},
          2},
     };
+}
+
+const std::vector<DiffCase>& Cases()
+{
+    static const std::vector<DiffCase> cases = [] {
+        std::vector<DiffCase> all = RecordCases();
+        for (DiffCase& one : FrameCases()) {
+            all.push_back(std::move(one));
+        }
+        return all;
+    }();
     return cases;
 }
 
